@@ -1,0 +1,300 @@
+// SPDX-License-Identifier: MIT
+#include "mainform.h"
+
+#include "application.h"
+#include "font.h"
+#include "memo.h"
+#include "pagetable.h"
+#include "tabset.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSessionManager>
+#include <QVBoxLayout>
+
+TMainForm *MainForm = nullptr;
+
+namespace {
+
+const QString FileFilter
+    = QStringLiteral("All files (*.*)|*.*|Text files (*.txt)|*.txt|Pascal files (*.pas)|*.pas");
+
+struct MenuItemDesign
+{
+    QAction *TMainForm::*action; // null for a separator
+    const char *name;
+    const char *caption;
+    QKeySequence shortcut;
+    void (TMainForm::*handler)(); // null for an item without a command
+};
+
+struct MenuDesign
+{
+    QMenu *TMainForm::*menu;
+    const char *name;
+    const char *caption;
+    void (TMainForm::*dropDown)(); // null when dropping down refreshes nothing
+    std::vector<MenuItemDesign> items;
+};
+
+const MenuItemDesign Separator{nullptr, nullptr, "-", {}, nullptr};
+
+const std::vector<MenuDesign> &menuDesign()
+{
+    static const std::vector<MenuDesign> design = {
+        {&TMainForm::FileMenu,
+         "FileMenu",
+         "&File",
+         &TMainForm::FileMenuClick,
+         {
+             {&TMainForm::FileNew, "FileNew", "&New", QKeySequence("Ctrl+N"), &TMainForm::FileNewClick},
+             {&TMainForm::FileOpen, "FileOpen", "&Open...", QKeySequence("Ctrl+O"), &TMainForm::FileOpenClick},
+             {&TMainForm::FileClose, "FileClose", "&Close", {}, &TMainForm::FileCloseClick},
+             Separator,
+             {&TMainForm::FileSave, "FileSave", "&Save", QKeySequence("Ctrl+S"), &TMainForm::FileSaveClick},
+             {&TMainForm::FileSaveAs, "FileSaveAs", "Save &As...", {}, &TMainForm::FileSaveAsClick},
+             Separator,
+             {&TMainForm::FilePrint, "FilePrint", "&Print", QKeySequence("Ctrl+P"), nullptr},
+             {&TMainForm::FilePrintSetup, "FilePrintSetup", "Prin&t Setup...", {}, nullptr},
+             Separator,
+             {&TMainForm::FileExit, "FileExit", "E&xit", {}, &TMainForm::FileExitClick},
+         }},
+        {&TMainForm::EditMenu,
+         "EditMenu",
+         "&Edit",
+         &TMainForm::EditMenuClick,
+         {
+             {&TMainForm::EditCut, "EditCut", "Cu&t", QKeySequence("Ctrl+X"), &TMainForm::EditCutClick},
+             {&TMainForm::EditCopy, "EditCopy", "&Copy", QKeySequence("Ctrl+C"), &TMainForm::EditCopyClick},
+             {&TMainForm::EditPaste, "EditPaste", "&Paste", QKeySequence("Ctrl+V"), &TMainForm::EditPasteClick},
+         }},
+        {&TMainForm::OptionsMenu,
+         "OptionsMenu",
+         "&Options",
+         nullptr,
+         {
+             {&TMainForm::OptionsFont, "OptionsFont", "&Font...", {}, &TMainForm::OptionsFontClick},
+             {&TMainForm::OptionsBackground, "OptionsBackground", "&Background...", {}, &TMainForm::OptionsBackgroundClick},
+         }},
+        {&TMainForm::HelpMenu,
+         "HelpMenu",
+         "&Help",
+         nullptr,
+         {
+             {&TMainForm::HelpAbout, "HelpAbout", "&About...", {}, &TMainForm::HelpAboutClick},
+         }},
+    };
+    return design;
+}
+
+QString plainCaption(const char *caption)
+{
+    return QString::fromLatin1(caption).remove(u'&').remove(QLatin1String("..."));
+}
+
+} // namespace
+
+TMainForm::TMainForm(Dialogs &dialogs, QWidget *parent)
+    : QMainWindow(parent)
+    , FileOpenDialog(dialogs,
+                     TFileDialog::Kind::Open,
+                     FileFilter,
+                     {.pathMustExist = true, .fileMustExist = true, .overwritePrompt = false})
+    , FileSaveDialog(dialogs,
+                     TFileDialog::Kind::Save,
+                     FileFilter,
+                     {.pathMustExist = true, .fileMustExist = false, .overwritePrompt = true})
+    , FontDialog1(dialogs)
+    , ColorDialog1(dialogs)
+    , m_dialogs(dialogs)
+{
+    buildDesign();
+    buildMenus();
+    wireEvents();
+    FormCreate();
+}
+
+TMainForm::~TMainForm()
+{
+    FormDestroy();
+}
+
+void TMainForm::buildDesign()
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("QUILLORA 1.0"));
+    setWindowIcon(QIcon(QStringLiteral(":/res/mainform.png")));
+    setFont(DesignFont(QStringLiteral("System"), 13));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, pal.color(QPalette::Button));
+    setPalette(pal);
+    setAccessibleName(windowTitle());
+
+    auto *client = new QWidget(this);
+    auto *layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    Memo1 = new TMemo(client);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->SetColor(QColor(0, 0, 128));
+    Memo1->SetFont({DesignFont(QStringLiteral("Courier New"), 12), QColor(255, 255, 0)});
+    Memo1->setAccessibleName(QStringLiteral("Text"));
+    Memo1->setAccessibleDescription(
+        QStringLiteral("The text of the page whose tab is selected below"));
+    layout->addWidget(Memo1, 1);
+
+    TabSet1 = new TTabSet(client);
+    TabSet1->setObjectName(QStringLiteral("TabSet1"));
+    TabSet1->setFont(DesignFont(QStringLiteral("MS Sans Serif"), 12));
+    TabSet1->setFixedHeight(21);
+    TabSet1->setAccessibleName(QStringLiteral("Pages"));
+    TabSet1->AddTab(std::string(Untitled));
+    layout->addWidget(TabSet1);
+
+    setCentralWidget(client);
+    Memo1->setFocus();
+
+    resize(397, 360);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+void TMainForm::buildMenus()
+{
+    MainMenu1 = menuBar();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    MainMenu1->setAccessibleName(QStringLiteral("Menu bar"));
+    for (const MenuDesign &menuDesign : menuDesign()) {
+        QMenu *menu = MainMenu1->addMenu(QString::fromLatin1(menuDesign.caption));
+        menu->setObjectName(QString::fromLatin1(menuDesign.name));
+        menu->setAccessibleName(plainCaption(menuDesign.caption));
+        this->*menuDesign.menu = menu;
+        if (menuDesign.dropDown) {
+            connect(menu, &QMenu::aboutToShow, this, [this, dropDown = menuDesign.dropDown] {
+                Guard([&] { (this->*dropDown)(); });
+            });
+        }
+        for (const MenuItemDesign &item : menuDesign.items) {
+            if (item.action == nullptr) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction *action = menu->addAction(QString::fromLatin1(item.caption));
+            action->setObjectName(QString::fromLatin1(item.name));
+            this->*item.action = action;
+            if (!item.shortcut.isEmpty()) {
+                // Shown in the menu, but pressed keys are dispatched by eventFilter, so
+                // that the menu's states are refreshed before the item runs.
+                action->setShortcut(item.shortcut);
+                action->setShortcutContext(Qt::WidgetShortcut);
+                m_shortcuts.push_back({action, menuDesign.dropDown});
+            }
+            if (item.handler) {
+                connect(action, &QAction::triggered, this, [this, handler = item.handler] {
+                    Guard([&] { (this->*handler)(); });
+                });
+            }
+        }
+    }
+}
+
+void TMainForm::wireEvents()
+{
+    Memo1->OnChange = [this] { Guard([&] { Memo1Change(); }); };
+    TabSet1->OnChange = [this](int newTab, bool &allowChange) {
+        allowChange = Guard([&] { TabSet1Change(newTab, allowChange); }) && allowChange;
+    };
+    TabSet1->OnClick = [this] { Guard([&] { TabSet1Click(); }); };
+    Memo1->installEventFilter(this);
+    installEventFilter(this);
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(qApp, &QGuiApplication::commitDataRequest, this, &TMainForm::commitData);
+    }
+}
+
+const TMainForm::Shortcut *TMainForm::shortcutFor(const QKeyEvent &event) const
+{
+    if (event.key() == Qt::Key_unknown || event.modifiers() == Qt::NoModifier)
+        return nullptr;
+    const QKeySequence pressed(
+        QKeyCombination(event.modifiers() & ~Qt::KeypadModifier, Qt::Key(event.key())));
+    for (const Shortcut &shortcut : m_shortcuts) {
+        if (shortcut.action->shortcut() == pressed)
+            return &shortcut;
+    }
+    return nullptr;
+}
+
+void TMainForm::runShortcut(const Shortcut &shortcut)
+{
+    if (shortcut.dropDown && !Guard([&] { (this->*shortcut.dropDown)(); }))
+        return;
+    if (shortcut.action->isEnabled())
+        shortcut.action->trigger();
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool keyEvent = event->type() == QEvent::KeyPress
+                          || event->type() == QEvent::ShortcutOverride;
+    if (keyEvent && (watched == Memo1 || watched == this)) {
+        if (const Shortcut *shortcut = shortcutFor(*static_cast<QKeyEvent *>(event))) {
+            // Claimed in the override step, so neither Qt's shortcuts nor the editing
+            // area's own Ctrl+C, Ctrl+X and Ctrl+V see it; run on the key press itself.
+            event->accept();
+            if (event->type() == QEvent::KeyPress)
+                runShortcut(*shortcut);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    bool CanClose = true;
+    if (Guard([&] { FormCloseQuery(CanClose); }) && CanClose)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TMainForm::commitData(QSessionManager &manager)
+{
+    // The end of the session asks as closing the window does; a refusal cancels it.
+    if (AllPagesSaved())
+        return;
+    bool CanClose = false;
+    if (manager.allowsInteraction()) {
+        Guard([&] { FormCloseQuery(CanClose); });
+        manager.release();
+    }
+    if (!CanClose)
+        manager.cancel();
+}
+
+void TMainForm::FormCreate()
+{
+    for (TPageRec &page : Pages) {
+        page.FileName.clear();
+        page.Modified = false;
+        page.Lines.reset();
+        page.Path.clear();
+    }
+    Pages[0].Lines = std::make_unique<TStringList>();
+    Pages[0].FileName = Untitled;
+    FontDialog1.Font = Memo1->Font();
+}
+
+void TMainForm::FormDestroy()
+{
+    for (TPageRec &page : Pages)
+        page.Lines.reset();
+}

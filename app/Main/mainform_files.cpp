@@ -1,0 +1,163 @@
+// SPDX-License-Identifier: MIT
+// Loading and saving pages, the File commands, and the offer to save when closing.
+#include "mainform.h"
+
+#include "busycursor.h"
+#include "bytemapping.h"
+#include "exceptions.h"
+#include "memo.h"
+#include "pagetable.h"
+#include "tabset.h"
+#include "textfile.h"
+
+#include <QAction>
+#include <QMenu>
+
+void TMainForm::LoadPage(const std::string &name)
+{
+    const int c = TabSet1->TabIndex();
+    std::string text;
+    try {
+        const BusyCursor busy;
+        text = TextFile::NormalizeLineBreaks(TextFile::Read(name, TMemo::Capacity));
+    } catch (const EReadError &) {
+        ShowError(QStringLiteral("Error reading file"));
+        return;
+    }
+    {
+        const BusyCursor busy;
+        Memo1->SetText(text);
+    }
+    Pages[std::size_t(c)].Modified = false;
+    Pages[std::size_t(c)].Lines->Clear();
+    SetPageFileName(name);
+}
+
+void TMainForm::SavePage(int index)
+{
+    TPageRec &page = Pages[std::size_t(index)];
+    try {
+        const BusyCursor busy;
+        if (index == TabSet1->TabIndex())
+            TextFile::Write(page.Path, Memo1->Text());
+        else
+            TextFile::Write(page.Path, page.Lines->Text());
+    } catch (const EWriteError &) {
+        ShowError(QStringLiteral("Error writing file"));
+        return;
+    }
+    page.Modified = false;
+}
+
+void TMainForm::ShowError(const QString &text)
+{
+    MessageDlg(m_dialogs, text, TMsgDlgType::Error, {TModalResult::Ok});
+}
+
+TModalResult TMainForm::AskSaveChanges(int index)
+{
+    const QString caption = ByteMapping::Decode(TabSet1->Caption(index));
+    return MessageDlg(m_dialogs,
+                      QStringLiteral("Save changes to ") + caption + u'?',
+                      TMsgDlgType::Warning,
+                      {TModalResult::Yes, TModalResult::No, TModalResult::Cancel});
+}
+
+void TMainForm::FileMenuClick()
+{
+    UpdateFileMenu();
+}
+
+void TMainForm::UpdateFileMenu()
+{
+    for (QAction *item : FileMenu->actions())
+        item->setEnabled(true);
+    const TPageRec &page = Pages[std::size_t(TabSet1->TabIndex())];
+    if (!page.Modified || IsUntitled(page))
+        FileSave->setEnabled(false);
+}
+
+void TMainForm::FileOpenClick()
+{
+    const std::size_t c = std::size_t(TabSet1->TabIndex());
+    if (Pages[c].Modified)
+        FileSaveClick();
+    if (Pages[c].Modified)
+        return;
+    if (!FileOpenDialog.Execute())
+        return;
+    LoadPage(FileOpenDialog.FileName());
+}
+
+void TMainForm::FileCloseClick()
+{
+    const int c = TabSet1->TabIndex();
+    TPageRec &page = Pages[std::size_t(c)];
+    if (page.Modified) {
+        switch (AskSaveChanges(c)) {
+        case TModalResult::Yes:
+            FileSaveClick();
+            break;
+        case TModalResult::No:
+            page.Modified = false;
+            break;
+        default:
+            return;
+        }
+    }
+    if (page.Modified)
+        return;
+    page.Lines->Clear();
+    Memo1->Clear();
+    page.FileName = Untitled;
+    page.Path.clear();
+    TabSet1->SetCaption(c, page.FileName);
+}
+
+void TMainForm::FileSaveClick()
+{
+    const int c = TabSet1->TabIndex();
+    if (!IsUntitled(Pages[std::size_t(c)]))
+        SavePage(c);
+    else
+        FileSaveAsClick();
+}
+
+void TMainForm::FileSaveAsClick()
+{
+    if (!FileSaveDialog.Execute())
+        return;
+    SetPageFileName(FileSaveDialog.FileName());
+    SavePage(TabSet1->TabIndex());
+}
+
+void TMainForm::FileExitClick()
+{
+    close();
+}
+
+void TMainForm::FormCloseQuery(bool &CanClose)
+{
+    CanClose = true;
+    for (std::size_t i = 0; i < PageCount; ++i) {
+        TPageRec &page = Pages[i];
+        if (!page.Modified)
+            continue;
+        switch (AskSaveChanges(int(i))) {
+        case TModalResult::Yes:
+            if (IsUntitled(page) && FileSaveDialog.Execute())
+                NamePage(int(i), FileSaveDialog.FileName());
+            if (!IsUntitled(page))
+                SavePage(int(i));
+            break;
+        case TModalResult::No:
+            page.Modified = false;
+            break;
+        default:
+            CanClose = false;
+            break;
+        }
+    }
+    if (CanClose)
+        CanClose = AllPagesSaved();
+}

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: MIT
+// The page table's commands and the swapping of page text through the editing area.
+#include "mainform.h"
+
+#include "busycursor.h"
+#include "memo.h"
+#include "pagetable.h"
+#include "tabset.h"
+
+void TMainForm::FileNewClick()
+{
+    const int free = FirstFreePage();
+    if (free < 0)
+        return;
+    TPageRec &page = Pages[std::size_t(free)];
+    page.Lines = std::make_unique<TStringList>();
+    page.FileName = Untitled;
+    page.Modified = false;
+    TabSet1->AddTab(page.FileName);
+}
+
+void TMainForm::SetPageFileName(const std::string &name)
+{
+    NamePage(TabSet1->TabIndex(), name);
+}
+
+void TMainForm::NamePage(int index, const std::string &name)
+{
+    TPageRec &page = Pages[std::size_t(index)];
+    page.FileName = PageFileName(name);
+    page.Path = name;
+    TabSet1->SetCaption(index, PageCaption(page.FileName));
+}
+
+void TMainForm::TabSet1Change(int NewTab, bool &AllowChange)
+{
+    Q_UNUSED(NewTab);
+    Q_UNUSED(AllowChange); // a switch is never refused
+    const BusyCursor busy;
+    TStringList &lines = *Pages[std::size_t(TabSet1->TabIndex())].Lines;
+    lines.Clear();
+    lines.SetText(Memo1->Text());
+}
+
+void TMainForm::TabSet1Click()
+{
+    const BusyCursor busy;
+    Memo1->SetText(Pages[std::size_t(TabSet1->TabIndex())].Lines->Text());
+}
+
+void TMainForm::Memo1Change()
+{
+    Pages[std::size_t(TabSet1->TabIndex())].Modified = true;
+}

@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "font.h"
+
+#include <QPlainTextEdit>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+// The multi-line editing area. Its text is bytes, lines separated by CR LF; what the
+// widget shows is those bytes through the byte mapping, so every byte survives.
+class TMemo : public QPlainTextEdit
+{
+    Q_OBJECT
+
+public:
+    // The most characters the editing area holds; larger texts are refused, because the
+    // widget's layout of them would freeze the window for too long.
+    static constexpr std::size_t Capacity = std::size_t(64) * 1024 * 1024;
+
+    explicit TMemo(QWidget *parent = nullptr);
+
+    std::string Text() const;
+    // Replaces the whole text without reporting a change, and clears the undo history
+    // so that undo never brings back text that belonged to another page.
+    void SetText(std::string_view bytes);
+    void Clear();
+
+    int SelLength() const;
+    void CutToClipboard();
+    void CopyToClipboard();
+    void PasteFromClipboard();
+
+    TFont Font() const;
+    void SetFont(const TFont &font);
+    QColor Color() const;
+    void SetColor(const QColor &color);
+
+    // Raised by every change of the text that the program did not make itself.
+    std::function<void()> OnChange;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    QMimeData *createMimeDataFromSelection() const override;
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+    void insertFromMimeData(const QMimeData *source) override;
+
+private:
+    void textEdited();
+
+    bool m_replacing = false;
+};

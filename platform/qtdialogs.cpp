@@ -1,0 +1,260 @@
+// SPDX-License-Identifier: MIT
+#include "qtdialogs.h"
+
+
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QFontDialog>
+#include <QFontInfo>
+#include <QFormLayout>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+namespace {
+
+// A save dialog that, like the open dialog, refuses a folder that does not exist.
+class FileDialog : public QFileDialog
+{
+public:
+    FileDialog(bool pathMustExist)
+        : m_pathMustExist(pathMustExist)
+    {}
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (m_pathMustExist && !files.isEmpty()) {
+            const QFileInfo info(files.first());
+            if (!info.isDir() && !info.absoluteDir().exists()) {
+                QMessageBox::warning(this,
+                                     windowTitle(),
+                                     QStringLiteral("The path does not exist.\n"
+                                                    "Check the path and try again."));
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    bool m_pathMustExist;
+};
+
+// "*.*" means every file, names without a dot included, as users of the filter expect.
+void widenAllFilesPattern(QFileDialog &dialog, const QString &nameFilter)
+{
+    auto *model = dialog.findChild<QFileSystemModel *>();
+    if (model && nameFilter.contains(QLatin1String("(*.*)")))
+        model->setNameFilters({QStringLiteral("*")});
+}
+
+QMessageBox::StandardButton standardButton(TModalResult result)
+{
+    switch (result) {
+    case TModalResult::Ok:
+        return QMessageBox::Ok;
+    case TModalResult::Cancel:
+        return QMessageBox::Cancel;
+    case TModalResult::Yes:
+        return QMessageBox::Yes;
+    case TModalResult::No:
+        return QMessageBox::No;
+    case TModalResult::None:
+        break;
+    }
+    return QMessageBox::NoButton;
+}
+
+TModalResult modalResult(int button)
+{
+    switch (button) {
+    case QMessageBox::Ok:
+        return TModalResult::Ok;
+    case QMessageBox::Cancel:
+        return TModalResult::Cancel;
+    case QMessageBox::Yes:
+        return TModalResult::Yes;
+    case QMessageBox::No:
+        return TModalResult::No;
+    default:
+        return TModalResult::None;
+    }
+}
+
+QMessageBox::Icon iconOf(TMsgDlgType type)
+{
+    switch (type) {
+    case TMsgDlgType::Warning:
+        return QMessageBox::Warning;
+    case TMsgDlgType::Error:
+        return QMessageBox::Critical;
+    case TMsgDlgType::Information:
+        return QMessageBox::Information;
+    case TMsgDlgType::Confirmation:
+        return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+struct NamedColor
+{
+    const char *name;
+    QColor color;
+};
+
+// The sixteen colours a font's colour is chosen from.
+const NamedColor fontColors[] = {
+    {"Black", QColor(0, 0, 0)},         {"Maroon", QColor(128, 0, 0)},
+    {"Green", QColor(0, 128, 0)},       {"Olive", QColor(128, 128, 0)},
+    {"Navy", QColor(0, 0, 128)},        {"Purple", QColor(128, 0, 128)},
+    {"Teal", QColor(0, 128, 128)},      {"Gray", QColor(128, 128, 128)},
+    {"Silver", QColor(192, 192, 192)},  {"Red", QColor(255, 0, 0)},
+    {"Lime", QColor(0, 255, 0)},        {"Yellow", QColor(255, 255, 0)},
+    {"Blue", QColor(0, 0, 255)},        {"Fuchsia", QColor(255, 0, 255)},
+    {"Aqua", QColor(0, 255, 255)},      {"White", QColor(255, 255, 255)},
+};
+
+} // namespace
+
+QStringList NameFilters(const QString &filter)
+{
+    const QStringList parts = filter.split(u'|');
+    QStringList result;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString &description = parts[i];
+        const QString &pattern = parts[i + 1];
+        result << (description.contains(pattern) ? description
+                                                 : description + QLatin1String(" (") + pattern
+                                                       + u')');
+    }
+    return result;
+}
+
+QtDialogs::QtDialogs() = default;
+QtDialogs::~QtDialogs() = default;
+
+QFileDialog &QtDialogs::fileDialogFor(const TFileDialog &dialog)
+{
+    auto &slot = m_fileDialogs[&dialog];
+    if (slot)
+        return *slot;
+    const TFileDialog::Options options = dialog.options();
+    auto created = std::make_unique<FileDialog>(options.pathMustExist);
+    created->setOption(QFileDialog::DontUseNativeDialog);
+    if (dialog.kind() == TFileDialog::Kind::Open) {
+        created->setAcceptMode(QFileDialog::AcceptOpen);
+        created->setFileMode(options.fileMustExist ? QFileDialog::ExistingFile
+                                                   : QFileDialog::AnyFile);
+    } else {
+        created->setAcceptMode(QFileDialog::AcceptSave);
+        created->setFileMode(QFileDialog::AnyFile);
+        created->setOption(QFileDialog::DontConfirmOverwrite, !options.overwritePrompt);
+    }
+    created->setNameFilters(NameFilters(dialog.filter()));
+    QFileDialog *raw = created.get();
+    QObject::connect(raw, &QFileDialog::filterSelected, raw, [raw](const QString &nameFilter) {
+        widenAllFilesPattern(*raw, nameFilter);
+    });
+    slot = std::move(created);
+    return *slot;
+}
+
+bool QtDialogs::ExecuteFileDialog(TFileDialog &dialog)
+{
+    QFileDialog &qt = fileDialogFor(dialog);
+    const QStringList filters = qt.nameFilters();
+    const int index = dialog.FilterIndex() - 1;
+    if (index >= 0 && index < filters.size()) {
+        qt.selectNameFilter(filters[index]);
+        widenAllFilesPattern(qt, filters[index]);
+    }
+    if (!dialog.FileName().empty())
+        qt.selectFile(QFile::decodeName(QByteArray::fromStdString(dialog.FileName())));
+    if (qt.exec() != QDialog::Accepted || qt.selectedFiles().isEmpty())
+        return false;
+    dialog.SetFileName(QFile::encodeName(qt.selectedFiles().first()).toStdString());
+    dialog.SetFilterIndex(int(filters.indexOf(qt.selectedNameFilter())) + 1);
+    return true;
+}
+
+bool QtDialogs::ExecuteFontDialog(TFontDialog &dialog)
+{
+    QDialog box;
+    box.setWindowTitle(QStringLiteral("Font"));
+    auto *fonts = new QFontDialog(&box);
+    fonts->setWindowFlags(Qt::Widget);
+    fonts->setOptions(QFontDialog::DontUseNativeDialog | QFontDialog::NoButtons);
+    // Seeded with the family as resolved: QFontDialog lists only real families and would
+    // hand back another one for a name that fontconfig substitutes.
+    QFont seed = dialog.Font.font;
+    seed.setFamily(QFontInfo(dialog.Font.font).family());
+    fonts->setCurrentFont(seed);
+
+    auto *colors = new QComboBox(&box);
+    colors->setObjectName(QStringLiteral("fontColor"));
+    for (const NamedColor &entry : fontColors) {
+        QPixmap swatch(16, 16);
+        swatch.fill(entry.color);
+        colors->addItem(QIcon(swatch), QString::fromLatin1(entry.name), entry.color);
+    }
+    int current = colors->findData(dialog.Font.color);
+    if (current < 0) {
+        colors->addItem(dialog.Font.color.name(), dialog.Font.color);
+        current = colors->count() - 1;
+    }
+    colors->setCurrentIndex(current);
+    colors->setEnabled(dialog.ShowEffects);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &box);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+
+    auto *colorRow = new QFormLayout;
+    colorRow->addRow(QStringLiteral("&Color:"), colors);
+    auto *layout = new QVBoxLayout(&box);
+    layout->addWidget(fonts);
+    layout->addLayout(colorRow);
+    layout->addWidget(buttons);
+
+    if (box.exec() != QDialog::Accepted)
+        return false;
+    QFont chosen = fonts->currentFont();
+    if (chosen == seed)
+        chosen = dialog.Font.font; // unchanged: keep the font exactly as it was given
+    dialog.Font = {chosen, colors->currentData().value<QColor>()};
+    return true;
+}
+
+bool QtDialogs::ExecuteColorDialog(TColorDialog &dialog)
+{
+    QColorDialog box(dialog.Color);
+    box.setOption(QColorDialog::DontUseNativeDialog);
+    if (box.exec() != QDialog::Accepted)
+        return false;
+    dialog.Color = box.currentColor();
+    return true;
+}
+
+TModalResult QtDialogs::ShowMessage(const TMessage &message)
+{
+    // No parent: message dialogs are centred on the screen.
+    QMessageBox box(iconOf(message.type), message.caption, message.text);
+    box.setWindowModality(Qt::ApplicationModal);
+    for (const TModalResult button : message.buttons)
+        box.addButton(standardButton(button));
+    if (message.defaultButton != TModalResult::None)
+        box.setDefaultButton(standardButton(message.defaultButton));
+    if (message.escapeButton != TModalResult::None)
+        box.setEscapeButton(standardButton(message.escapeButton));
+    return modalResult(box.exec());
+}
+
+void QtDialogs::ShowModal(QDialog &dialog)
+{
+    dialog.exec();
+}
