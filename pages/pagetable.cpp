@@ -36,16 +36,14 @@ bool IsUntitled(const TPageRec &page)
 
 bool AllPagesSaved()
 {
-    return std::none_of(Pages.begin(), Pages.end(), [](const TPageRec &page) {
-        return page.Modified;
-    });
+    return std::none_of(
+        Pages.begin(), Pages.end(), [](const TPageRec &page) { return page.Modified; });
 }
 
 int FirstFreePage()
 {
-    const auto free = std::find_if(Pages.begin(), Pages.end(), [](const TPageRec &page) {
-        return page.Lines == nullptr;
-    });
+    const auto free = std::find_if(
+        Pages.begin(), Pages.end(), [](const TPageRec &page) { return page.Lines == nullptr; });
     return free == Pages.end() ? -1 : int(free - Pages.begin());
 }
 
@@ -62,8 +60,8 @@ std::string PageFileName(std::string_view path)
 std::string PageCaption(std::string_view fileName)
 {
     const std::size_t separator = fileName.find_last_of("/\\:");
-    std::string_view part = separator == std::string_view::npos ? fileName
-                                                                : fileName.substr(separator + 1);
+    std::string_view part =
+        separator == std::string_view::npos ? fileName : fileName.substr(separator + 1);
     std::size_t end = 0;
     for (std::size_t count = 0; count < CaptionLength && end < part.size(); ++count)
         end += characterLength(part.substr(end));

@@ -22,8 +22,7 @@ public:
     TApplication &operator=(const TApplication &) = delete;
 
     // The first window created is the main window. Windows live until the program ends.
-    template<class TForm, class... Args>
-    void CreateForm(TForm *&reference, Args &&...args)
+    template<class TForm, class... Args> void CreateForm(TForm *&reference, Args &&...args)
     {
         auto form = std::make_unique<TForm>(std::forward<Args>(args)...);
         reference = form.get();
@@ -57,8 +56,7 @@ QString ErrorDisplayText(const QString &message);
 
 // Runs an event handler; a failure it lets through goes to the error display instead of
 // into Qt's event loop. Answers whether the handler ran to its end.
-template<class Handler>
-bool Guard(Handler &&handler) noexcept
+template<class Handler> bool Guard(Handler &&handler) noexcept
 {
     try {
         std::forward<Handler>(handler)();

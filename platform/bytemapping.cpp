@@ -40,8 +40,8 @@ int wellFormedLength(const unsigned char *p, std::size_t avail, char32_t &cp)
         const unsigned char hi = b == 0xF4 ? 0x8F : 0xBF;
         if (!cont(1, lo, hi) || !cont(2) || !cont(3))
             return 0;
-        cp = char32_t(b & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 | char32_t(p[2] & 0x3F) << 6
-             | (p[3] & 0x3F);
+        cp = char32_t(b & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 | char32_t(p[2] & 0x3F) << 6 |
+             (p[3] & 0x3F);
         return 4;
     }
     return 0;
@@ -127,8 +127,8 @@ std::string Encode(QStringView text)
                 out.push_back(char(c));
         } else if (c == ParagraphSeparator) {
             out.append("\r\n");
-        } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && u[i + 1] >= 0xDC00
-                   && u[i + 1] <= 0xDFFF) {
+        } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && u[i + 1] >= 0xDC00 &&
+                   u[i + 1] <= 0xDFFF) {
             appendUtf8(out, 0x10000 + (char32_t(c - 0xD800) << 10) + (u[i + 1] - 0xDC00));
             ++i;
         } else if (c >= EscapeBase && c <= EscapeBase + 0xFF) {

@@ -8,7 +8,8 @@ TFileDialog::TFileDialog(Dialogs &dialogs, Kind kind, QString filter, Options op
     , m_kind(kind)
     , m_filter(std::move(filter))
     , m_options(options)
-{}
+{
+}
 
 bool TFileDialog::Execute()
 {
@@ -17,7 +18,8 @@ bool TFileDialog::Execute()
 
 TFontDialog::TFontDialog(Dialogs &dialogs)
     : m_dialogs(dialogs)
-{}
+{
+}
 
 bool TFontDialog::Execute()
 {
@@ -26,7 +28,8 @@ bool TFontDialog::Execute()
 
 TColorDialog::TColorDialog(Dialogs &dialogs)
     : m_dialogs(dialogs)
-{}
+{
+}
 
 bool TColorDialog::Execute()
 {
@@ -52,7 +55,8 @@ QString captionOf(TMsgDlgType type)
 
 TModalResult escapeOf(const std::vector<TModalResult> &buttons)
 {
-    for (const TModalResult preferred : {TModalResult::Cancel, TModalResult::No, TModalResult::Ok}) {
+    for (const TModalResult preferred :
+         {TModalResult::Cancel, TModalResult::No, TModalResult::Ok}) {
         if (std::find(buttons.begin(), buttons.end(), preferred) != buttons.end())
             return preferred;
     }

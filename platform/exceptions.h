@@ -12,7 +12,8 @@ class Exception : public std::exception
 public:
     explicit Exception(std::string message)
         : m_message(std::move(message))
-    {}
+    {
+    }
     const char *what() const noexcept override { return m_message.c_str(); }
     const std::string &Message() const noexcept { return m_message; }
 
@@ -26,7 +27,8 @@ class EFOpenError : public Exception
 public:
     explicit EFOpenError(const std::string &path)
         : Exception("Cannot open file " + path)
-    {}
+    {
+    }
 };
 
 // A file could not be created for writing.
@@ -35,7 +37,8 @@ class EFCreateError : public Exception
 public:
     explicit EFCreateError(const std::string &path)
         : Exception("Cannot create file " + path)
-    {}
+    {
+    }
 };
 
 // Reading the contents of a file that was opened failed.
@@ -44,7 +47,8 @@ class EReadError : public Exception
 public:
     EReadError()
         : Exception("Error reading file")
-    {}
+    {
+    }
 };
 
 // Writing the contents of a file that was created failed.
@@ -53,7 +57,8 @@ class EWriteError : public Exception
 public:
     EWriteError()
         : Exception("Error writing file")
-    {}
+    {
+    }
 };
 
 // A text larger than the editing area can hold.
@@ -62,5 +67,6 @@ class ECapacityError : public Exception
 public:
     ECapacityError()
         : Exception("Text exceeds memo capacity")
-    {}
+    {
+    }
 };

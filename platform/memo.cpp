@@ -98,6 +98,12 @@ void TMemo::keyPressEvent(QKeyEvent *event)
         ensureCursorVisible();
         return;
     }
+    // With no other control to take the focus, the widget would insert the Tab itself.
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (tab && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        event->ignore();
+        return;
+    }
     QPlainTextEdit::keyPressEvent(event);
 }
 

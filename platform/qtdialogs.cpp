@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "qtdialogs.h"
 
-
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -23,7 +22,8 @@ class FileDialog : public QFileDialog
 public:
     FileDialog(bool pathMustExist)
         : m_pathMustExist(pathMustExist)
-    {}
+    {
+    }
 
     void accept() override
     {
@@ -109,14 +109,22 @@ struct NamedColor
 
 // The sixteen colours a font's colour is chosen from.
 const NamedColor fontColors[] = {
-    {"Black", QColor(0, 0, 0)},         {"Maroon", QColor(128, 0, 0)},
-    {"Green", QColor(0, 128, 0)},       {"Olive", QColor(128, 128, 0)},
-    {"Navy", QColor(0, 0, 128)},        {"Purple", QColor(128, 0, 128)},
-    {"Teal", QColor(0, 128, 128)},      {"Gray", QColor(128, 128, 128)},
-    {"Silver", QColor(192, 192, 192)},  {"Red", QColor(255, 0, 0)},
-    {"Lime", QColor(0, 255, 0)},        {"Yellow", QColor(255, 255, 0)},
-    {"Blue", QColor(0, 0, 255)},        {"Fuchsia", QColor(255, 0, 255)},
-    {"Aqua", QColor(0, 255, 255)},      {"White", QColor(255, 255, 255)},
+    {"Black", QColor(0, 0, 0)},
+    {"Maroon", QColor(128, 0, 0)},
+    {"Green", QColor(0, 128, 0)},
+    {"Olive", QColor(128, 128, 0)},
+    {"Navy", QColor(0, 0, 128)},
+    {"Purple", QColor(128, 0, 128)},
+    {"Teal", QColor(0, 128, 128)},
+    {"Gray", QColor(128, 128, 128)},
+    {"Silver", QColor(192, 192, 192)},
+    {"Red", QColor(255, 0, 0)},
+    {"Lime", QColor(0, 255, 0)},
+    {"Yellow", QColor(255, 255, 0)},
+    {"Blue", QColor(0, 0, 255)},
+    {"Fuchsia", QColor(255, 0, 255)},
+    {"Aqua", QColor(0, 255, 255)},
+    {"White", QColor(255, 255, 255)},
 };
 
 } // namespace
@@ -128,9 +136,9 @@ QStringList NameFilters(const QString &filter)
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         const QString &description = parts[i];
         const QString &pattern = parts[i + 1];
-        result << (description.contains(pattern) ? description
-                                                 : description + QLatin1String(" (") + pattern
-                                                       + u')');
+        result << (description.contains(pattern)
+                       ? description
+                       : description + QLatin1String(" (") + pattern + u')');
     }
     return result;
 }

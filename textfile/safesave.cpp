@@ -46,7 +46,9 @@ std::string finalTarget(const std::string &path)
 {
     std::string current = path;
     for (int hops = 0; hops < MaxSymlinks; ++hops) {
-        struct stat st{};
+        struct stat st
+        {
+        };
         if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
             return current;
         std::string link(std::size_t(st.st_size > 0 ? st.st_size : PATH_MAX), '\0');
@@ -122,8 +124,8 @@ void writeInPlace(const std::string &path, const std::string &target, std::strin
         if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL)
             throw EWriteError();
     }
-    if (!writeAll(file.fd(), bytes, 0) || ::ftruncate(file.fd(), off_t(bytes.size())) != 0
-        || ::fsync(file.fd()) != 0 || !file.close())
+    if (!writeAll(file.fd(), bytes, 0) || ::ftruncate(file.fd(), off_t(bytes.size())) != 0 ||
+        ::fsync(file.fd()) != 0 || !file.close())
         throw EWriteError();
 }
 
@@ -134,7 +136,8 @@ public:
     explicit TemporaryFile(const std::string &target)
         : m_path(folderOf(target) + "/." + nameOf(target).substr(0, NAME_MAX - 16) + ".XXXXXX")
         , m_file(::mkostemp(m_path.data(), O_CLOEXEC))
-    {}
+    {
+    }
     ~TemporaryFile()
     {
         m_file.close();
@@ -164,7 +167,9 @@ private:
 void Write(const std::string &path, std::string_view bytes)
 {
     const std::string target = finalTarget(path);
-    struct stat old{};
+    struct stat old
+    {
+    };
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode))
         throw EFCreateError(path);
@@ -182,10 +187,12 @@ void Write(const std::string &path, std::string_view bytes)
     }
     if (exists) {
         // Owner first: changing it clears the setuid and setgid bits.
-        struct stat mine{};
-        const bool ownerGiven = ::fstat(temporary.fd(), &mine) == 0
-                                && ((mine.st_uid == old.st_uid && mine.st_gid == old.st_gid)
-                                    || ::fchown(temporary.fd(), old.st_uid, old.st_gid) == 0);
+        struct stat mine
+        {
+        };
+        const bool ownerGiven = ::fstat(temporary.fd(), &mine) == 0 &&
+                                ((mine.st_uid == old.st_uid && mine.st_gid == old.st_gid) ||
+                                 ::fchown(temporary.fd(), old.st_uid, old.st_gid) == 0);
         if (!ownerGiven || ::fchmod(temporary.fd(), old.st_mode & 07777) != 0) {
             temporary.close();
             writeInPlace(path, target, bytes);
@@ -194,8 +201,8 @@ void Write(const std::string &path, std::string_view bytes)
     } else if (::fchmod(temporary.fd(), creationMode()) != 0) {
         throw EWriteError();
     }
-    if (!writeAll(temporary.fd(), bytes, 0) || ::fsync(temporary.fd()) != 0 || !temporary.close()
-        || !temporary.renameTo(target) || !syncFolder(folderOf(target)))
+    if (!writeAll(temporary.fd(), bytes, 0) || ::fsync(temporary.fd()) != 0 || !temporary.close() ||
+        !temporary.renameTo(target) || !syncFolder(folderOf(target)))
         throw EWriteError();
 }
 

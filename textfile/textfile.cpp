@@ -18,7 +18,9 @@ std::string Read(const std::string &path, std::size_t limit)
     const UnixFile file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!file.valid())
         throw EFOpenError(path);
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode))
         throw EFOpenError(path);
     if (std::size_t(st.st_size) > limit)

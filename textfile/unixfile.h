@@ -9,7 +9,8 @@ class UnixFile
 public:
     explicit UnixFile(int fd = -1)
         : m_fd(fd)
-    {}
+    {
+    }
     ~UnixFile()
     {
         if (m_fd >= 0)

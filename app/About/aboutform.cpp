@@ -55,8 +55,8 @@ void makeAddress(QLabel *label)
 
 TAboutForm::TAboutForm(Dialogs &dialogs, QWidget *parent)
     : QDialog(parent,
-              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                  | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("AboutForm"));
@@ -82,19 +82,16 @@ TAboutForm::TAboutForm(Dialogs &dialogs, QWidget *parent)
     Label1 = makeLabel(Panel1, "Label1", QStringLiteral("Tarnwick"), {208, 8, 55, 16});
     Label2 = makeLabel(Panel1, "Label2", QStringLiteral("2025-2026"), {200, 32, 68, 16});
     Label3 = makeLabel(Panel1, "Label3", QStringLiteral("www.tarnwick.example"), {8, 112, 209, 16});
-    Label4 = makeLabel(Panel1,
-                       "Label4",
-                       QStringLiteral("mailto:quillora@tarnwick.example"),
-                       {8, 136, 175, 16});
+    Label4 = makeLabel(
+        Panel1, "Label4", QStringLiteral("mailto:quillora@tarnwick.example"), {8, 136, 175, 16});
     makeAddress(Label3);
     makeAddress(Label4);
     for (QLabel *label : {Label1, Label2, Label3, Label4})
         label->adjustSize(); // grows past its designed width where the font is wider
     Label1->move(208, 8);
 
-    OKButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
-                               QStringLiteral("OK"),
-                               this);
+    OKButton = new QPushButton(
+        style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->setGeometry(7, 178, 77, 27);
     OKButton->setFont(DesignFont(QStringLiteral("MS Sans Serif"), 11, true));

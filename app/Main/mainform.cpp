@@ -22,8 +22,8 @@ TMainForm *MainForm = nullptr;
 
 namespace {
 
-const QString FileFilter
-    = QStringLiteral("All files (*.*)|*.*|Text files (*.txt)|*.txt|Pascal files (*.pas)|*.pas");
+const QString FileFilter =
+    QStringLiteral("All files (*.*)|*.*|Text files (*.txt)|*.txt|Pascal files (*.pas)|*.pas");
 
 struct MenuItemDesign
 {
@@ -53,11 +53,23 @@ const std::vector<MenuDesign> &menuDesign()
          "&File",
          &TMainForm::FileMenuClick,
          {
-             {&TMainForm::FileNew, "FileNew", "&New", QKeySequence("Ctrl+N"), &TMainForm::FileNewClick},
-             {&TMainForm::FileOpen, "FileOpen", "&Open...", QKeySequence("Ctrl+O"), &TMainForm::FileOpenClick},
+             {&TMainForm::FileNew,
+              "FileNew",
+              "&New",
+              QKeySequence("Ctrl+N"),
+              &TMainForm::FileNewClick},
+             {&TMainForm::FileOpen,
+              "FileOpen",
+              "&Open...",
+              QKeySequence("Ctrl+O"),
+              &TMainForm::FileOpenClick},
              {&TMainForm::FileClose, "FileClose", "&Close", {}, &TMainForm::FileCloseClick},
              Separator,
-             {&TMainForm::FileSave, "FileSave", "&Save", QKeySequence("Ctrl+S"), &TMainForm::FileSaveClick},
+             {&TMainForm::FileSave,
+              "FileSave",
+              "&Save",
+              QKeySequence("Ctrl+S"),
+              &TMainForm::FileSaveClick},
              {&TMainForm::FileSaveAs, "FileSaveAs", "Save &As...", {}, &TMainForm::FileSaveAsClick},
              Separator,
              {&TMainForm::FilePrint, "FilePrint", "&Print", QKeySequence("Ctrl+P"), nullptr},
@@ -70,9 +82,21 @@ const std::vector<MenuDesign> &menuDesign()
          "&Edit",
          &TMainForm::EditMenuClick,
          {
-             {&TMainForm::EditCut, "EditCut", "Cu&t", QKeySequence("Ctrl+X"), &TMainForm::EditCutClick},
-             {&TMainForm::EditCopy, "EditCopy", "&Copy", QKeySequence("Ctrl+C"), &TMainForm::EditCopyClick},
-             {&TMainForm::EditPaste, "EditPaste", "&Paste", QKeySequence("Ctrl+V"), &TMainForm::EditPasteClick},
+             {&TMainForm::EditCut,
+              "EditCut",
+              "Cu&t",
+              QKeySequence("Ctrl+X"),
+              &TMainForm::EditCutClick},
+             {&TMainForm::EditCopy,
+              "EditCopy",
+              "&Copy",
+              QKeySequence("Ctrl+C"),
+              &TMainForm::EditCopyClick},
+             {&TMainForm::EditPaste,
+              "EditPaste",
+              "&Paste",
+              QKeySequence("Ctrl+V"),
+              &TMainForm::EditPasteClick},
          }},
         {&TMainForm::OptionsMenu,
          "OptionsMenu",
@@ -80,7 +104,11 @@ const std::vector<MenuDesign> &menuDesign()
          nullptr,
          {
              {&TMainForm::OptionsFont, "OptionsFont", "&Font...", {}, &TMainForm::OptionsFontClick},
-             {&TMainForm::OptionsBackground, "OptionsBackground", "&Background...", {}, &TMainForm::OptionsBackgroundClick},
+             {&TMainForm::OptionsBackground,
+              "OptionsBackground",
+              "&Background...",
+              {},
+              &TMainForm::OptionsBackgroundClick},
          }},
         {&TMainForm::HelpMenu,
          "HelpMenu",
@@ -207,11 +235,15 @@ void TMainForm::buildMenus()
 
 void TMainForm::wireEvents()
 {
-    Memo1->OnChange = [this] { Guard([&] { Memo1Change(); }); };
+    Memo1->OnChange = [this] {
+        Guard([&] { Memo1Change(); });
+    };
     TabSet1->OnChange = [this](int newTab, bool &allowChange) {
         allowChange = Guard([&] { TabSet1Change(newTab, allowChange); }) && allowChange;
     };
-    TabSet1->OnClick = [this] { Guard([&] { TabSet1Click(); }); };
+    TabSet1->OnClick = [this] {
+        Guard([&] { TabSet1Click(); });
+    };
     Memo1->installEventFilter(this);
     installEventFilter(this);
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
@@ -242,8 +274,8 @@ void TMainForm::runShortcut(const Shortcut &shortcut)
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
-    const bool keyEvent = event->type() == QEvent::KeyPress
-                          || event->type() == QEvent::ShortcutOverride;
+    const bool keyEvent =
+        event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
     if (keyEvent && (watched == Memo1 || watched == this)) {
         if (const Shortcut *shortcut = shortcutFor(*static_cast<QKeyEvent *>(event))) {
             // Claimed in the override step, so neither Qt's shortcuts nor the editing

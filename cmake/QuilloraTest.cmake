@@ -1,0 +1,19 @@
+# quillora_add_test(<name> LABEL <unit|window|e2e|...> SOURCES <files...>)
+# A Qt Test executable linked against the same libraries the program ships, run
+# headless; each function gets a bounded time, so that a dialog left open fails fast.
+find_package(Qt6 REQUIRED COMPONENTS Test)
+
+function(quillora_add_test name)
+    cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES" ${ARGN})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 120)
+    endif()
+    qt_add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE quillora_testsupport Qt6::Test)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+        LABELS ${ARG_LABEL}
+        TIMEOUT ${ARG_TIMEOUT}
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=60000;LANG=C.UTF-8;LC_ALL=C.UTF-8;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/runtime;QT_QPA_PLATFORMTHEME=;QT_STYLE_OVERRIDE=Fusion"
+    )
+endfunction()

@@ -1,0 +1,124 @@
+# Sourced by every journey: a private X server with a window manager, the editor started
+# in it, bounded waits, screenshots, and clean-up of everything started here.
+set -euo pipefail
+
+QUILLORA=$(realpath "${QUILLORA:?path of the quillora executable}")
+: "${E2E_OUT:?folder for screenshots}"
+mkdir -p "$E2E_OUT"
+WORK=$(mktemp -d)
+APP_LOG="$WORK/quillora.log"
+APP_PID=
+OWN_PIDS=()
+STEP=0
+
+cleanup() {
+    local status=$?
+    for pid in $APP_PID "${OWN_PIDS[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    wait 2>/dev/null || true
+    rm -rf "$WORK"
+    exit "$status"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    [[ -n "${DISPLAY:-}" ]] && shot "failure" || true
+    [[ -s "$APP_LOG" ]] && { echo "--- quillora's output:" >&2; cat "$APP_LOG" >&2; }
+    exit 1
+}
+
+# Polls a command until it succeeds, for at most $1 seconds.
+wait_for() {
+    local seconds=$1
+    shift
+    local deadline=$((SECONDS + seconds))
+    until "$@" >/dev/null 2>&1; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.1
+    done
+}
+
+start_x() {
+    unset XDG_CURRENT_DESKTOP GTK_THEME GTK2_RC_FILES GTK_RC_FILES QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE
+    exec 3>"$WORK/display"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
+    local xvfb=$!
+    exec 3>&-
+    OWN_PIDS+=("$xvfb")
+    wait_for 20 test -s "$WORK/display" || fail "Xvfb did not start"
+    export DISPLAY=":$(head -n1 "$WORK/display")"
+    kill -0 "$xvfb" 2>/dev/null || fail "Xvfb died"
+    wait_for 10 xdpyinfo || fail "the X server on $DISPLAY does not answer"
+    openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+    OWN_PIDS+=("$!")
+    wait_for 10 window_manager_running || fail "openbox did not start"
+    export XDG_RUNTIME_DIR="$WORK/runtime" LANG=C.UTF-8 LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb
+    mkdir -m 0700 "$XDG_RUNTIME_DIR"
+}
+
+window_manager_running() {
+    xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'
+}
+
+start_app() {
+    (cd "$WORK" && exec "$QUILLORA") >"$APP_LOG" 2>&1 &
+    APP_PID=$!
+    wait_for 20 visible_window "QUILLORA 1.0" || fail "the main window did not appear"
+    MAIN_WINDOW=$(visible_window "QUILLORA 1.0")
+    focus "$MAIN_WINDOW"
+}
+
+# The visible window of the editor whose title is exactly $1.
+visible_window() {
+    xdotool search --onlyvisible --pid "$APP_PID" --name "^$1\$" 2>/dev/null | head -n1 | grep .
+}
+
+window_gone() {
+    ! visible_window "$1"
+}
+
+focus() {
+    xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
+    xdotool windowfocus --sync "$1"
+}
+
+# Waits for a window titled $1 and gives it the focus.
+expect_window() {
+    wait_for "${2:-10}" visible_window "$1" || fail "no window titled '$1'"
+    focus "$(visible_window "$1")"
+}
+
+keys() {
+    xdotool key --delay 40 "$@"
+}
+
+type_text() {
+    xdotool type --delay 20 "$1"
+}
+
+shot() {
+    STEP=$((STEP + 1))
+    import -window root "$E2E_OUT/$(printf '%02d' "$STEP")-$1.png"
+}
+
+# Waits for the editor to end and checks its exit code.
+expect_exit() {
+    wait_for 15 bash -c "! kill -0 $APP_PID 2>/dev/null" || fail "quillora did not end"
+    local code=0
+    wait "$APP_PID" || code=$?
+    APP_PID=
+    [[ $code -eq 0 ]] || fail "quillora ended with exit code $code"
+}
+
+# Qt's warnings are faults too.
+expect_quiet_log() {
+    if grep -v -e '^$' "$APP_LOG" >/dev/null; then
+        fail "quillora printed: $(cat "$APP_LOG")"
+    fi
+}
+
+clipboard() {
+    xclip -o -selection clipboard 2>/dev/null
+}

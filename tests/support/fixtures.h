@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "application.h"
+#include "scripteddialogs.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+
+class TMainForm;
+class TAboutForm;
+
+// The two windows as start-up creates them, with every dialog answered by a script.
+class FormFixture
+{
+public:
+    // shown: the main window is shown and active, so that shortcuts reach it.
+    explicit FormFixture(bool shown = true);
+    ~FormFixture();
+
+    ScriptedDialogs dialogs;
+    TMainForm *form = nullptr;
+    TAboutForm *about = nullptr;
+
+    // Sends a key to the editing area, as the user would press it.
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    void type(const QString &text);
+    // Selects tab index with a mouse click on it, as the user would.
+    void clickTab(int index);
+    std::string memoText() const;
+    bool modified(int page) const;
+
+private:
+    std::unique_ptr<TApplication> m_application;
+};
+
+// A temporary folder with files made from bytes.
+class TempFolder
+{
+public:
+    TempFolder();
+    std::string path(const std::string &name) const;
+    std::string write(const std::string &name, const std::string &bytes) const;
+    static std::string read(const std::string &path);
+    static bool exists(const std::string &path);
+    // Names in the folder, hidden ones included.
+    QStringList entries() const;
+
+private:
+    QTemporaryDir m_dir;
+};

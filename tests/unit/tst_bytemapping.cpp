@@ -1,0 +1,198 @@
+// SPDX-License-Identifier: MIT
+#include "bytemapping.h"
+#include "memo.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <random>
+
+using namespace ByteMapping;
+
+namespace {
+
+QByteArray bytesOf(const std::string &s)
+{
+    return QByteArray::fromStdString(s);
+}
+
+std::string utf8(char32_t cp)
+{
+    return QString::fromUcs4(&cp, 1).toStdString();
+}
+
+QString escaped(std::initializer_list<unsigned char> bytes)
+{
+    QString s;
+    for (const unsigned char b : bytes)
+        s += QChar(char16_t(EscapeBase + b));
+    return s;
+}
+
+// Every byte value alone, doubled, between letters, and next to the bytes that start
+// and continue multi-byte sequences.
+std::string everyByteInContext()
+{
+    std::string all;
+    for (int b = 0; b < 256; ++b) {
+        const char c = char(b);
+        all += c;
+        all += std::string{'a', c, 'z', c, c};
+        all += std::string{'\xe2', c, '\x80', '\xc3', c, '\r', c, '\n'};
+    }
+    return all;
+}
+
+// Every code point, each as UTF-8, surrogates excepted (UTF-8 has none).
+std::string everyCodePoint()
+{
+    std::string all;
+    for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+        if (cp < 0xD800 || cp > 0xDFFF)
+            all += utf8(cp);
+        if (cp % 64 == 63)
+            all += "\r\n"; // keeps the widget's lines short
+    }
+    return all;
+}
+
+} // namespace
+
+class tst_ByteMapping : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void decodes_data();
+    void decodes();
+    void roundTrips_data();
+    void roundTrips();
+    void randomBytesRoundTrip();
+    void roundTripsThroughTheWidget_data();
+    void roundTripsThroughTheWidget();
+    void foreignTextTakesEveryBreak();
+};
+
+void tst_ByteMapping::decodes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("ascii") << QByteArray("abc") << QStringLiteral("abc");
+    QTest::newRow("CR LF is a break") << QByteArray("a\r\nb") << QStringLiteral("a\nb");
+    QTest::newRow("lone CR") << QByteArray("a\rb") << QString(u'a' + escaped({'\r'}) + u'b');
+    QTest::newRow("lone LF") << QByteArray("a\nb") << QString(u'a' + escaped({'\n'}) + u'b');
+    QTest::newRow("LF CR") << QByteArray("\n\r") << escaped({'\n', '\r'});
+    QTest::newRow("CR CR LF") << QByteArray("\r\r\n") << QString(escaped({'\r'}) + u'\n');
+    QTest::newRow("two-byte") << QByteArray("\xc3\xa9") << QStringLiteral("\u00e9");
+    QTest::newRow("latin-1 byte") << QByteArray("caf\xe9")
+                                  << QString(QStringLiteral("caf") + escaped({0xe9}));
+    QTest::newRow("overlong NUL") << QByteArray("\xc0\x80") << escaped({0xc0, 0x80});
+    QTest::newRow("overlong three-byte")
+        << QByteArray("\xe0\x80\xaf") << escaped({0xe0, 0x80, 0xaf});
+    QTest::newRow("truncated") << QByteArray("\xe2\x82") << escaped({0xe2, 0x82});
+    QTest::newRow("truncated then ascii")
+        << QByteArray("\xe2\x82x") << QString(escaped({0xe2, 0x82}) + u'x');
+    QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80") << escaped({0xed, 0xa0, 0x80});
+    QTest::newRow("beyond U+10FFFF")
+        << QByteArray("\xf4\x90\x80\x80") << escaped({0xf4, 0x90, 0x80, 0x80});
+    QTest::newRow("lone continuation") << QByteArray("\x80") << escaped({0x80});
+    QTest::newRow("four-byte") << QByteArray("\xf0\x9f\x98\x80") << QStringLiteral("\U0001F600");
+    // U+10080 is D800 DC80 in UTF-16: its low half lies where escapes do.
+    QTest::newRow("pair with low half among escapes")
+        << QByteArray("\xf0\x90\x82\x80") << QString::fromUtf16(u"\xD800\xDC80");
+    QTest::newRow("no-break space kept") << QByteArray("\xc2\xa0") << QStringLiteral("\u00a0");
+    QTest::newRow("line separator escaped")
+        << QByteArray("\xe2\x80\xa8") << escaped({0xe2, 0x80, 0xa8});
+    QTest::newRow("paragraph separator escaped")
+        << QByteArray("\xe2\x80\xa9") << escaped({0xe2, 0x80, 0xa9});
+    QTest::newRow("U+FDD0 escaped") << QByteArray("\xef\xb7\x90") << escaped({0xef, 0xb7, 0x90});
+    QTest::newRow("U+FDD1 escaped") << QByteArray("\xef\xb7\x91") << escaped({0xef, 0xb7, 0x91});
+    QTest::newRow("byte-order mark kept")
+        << QByteArray("\xef\xbb\xbfx") << QStringLiteral("\ufeffx");
+    QTest::newRow("NUL") << QByteArray("a\0b", 3) << QString::fromUtf16(u"a\0b", 3);
+}
+
+void tst_ByteMapping::decodes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    QCOMPARE(Decode(bytes.toStdString()), shown);
+    QCOMPARE(bytesOf(Encode(shown)), bytes);
+}
+
+void tst_ByteMapping::roundTrips_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("every byte in context") << bytesOf(everyByteInContext());
+    QTest::newRow("every code point") << bytesOf(everyCodePoint());
+    QTest::newRow("escape code points as UTF-8") << bytesOf(utf8(0xDC7F + 1) + "x");
+}
+
+void tst_ByteMapping::roundTrips()
+{
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(bytesOf(Encode(Decode(bytes.toStdString()))), bytes);
+}
+
+void tst_ByteMapping::randomBytesRoundTrip()
+{
+    std::mt19937 random(20261218);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::uniform_int_distribution<int> length(0, 64);
+    for (int round = 0; round < 20000; ++round) {
+        std::string bytes(std::size_t(length(random)), '\0');
+        for (char &c : bytes)
+            c = char(byte(random));
+        const std::string back = Encode(Decode(bytes));
+        if (back != bytes)
+            QFAIL(qPrintable(QStringLiteral("lost bytes: ") + bytesOf(bytes).toHex(' ')));
+    }
+}
+
+void tst_ByteMapping::roundTripsThroughTheWidget_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("every byte in context") << bytesOf(everyByteInContext());
+    QTest::newRow("every code point") << bytesOf(everyCodePoint());
+    QTest::newRow("special code points")
+        << bytesOf(utf8(0xA0) + "a" + utf8(0x2028) + "b" + utf8(0x2029) + "c" + utf8(0xFDD0) + "d" +
+                   utf8(0xFDD1) + utf8(0xFFFC) + utf8(0xFFFD) + utf8(0x10080) + "\r\n");
+    QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbfline\r\n");
+    QTest::newRow("NULs") << QByteArray("\0\0a\0\r\n\0", 8);
+    QTest::newRow("breaks in every combination")
+        << QByteArray("\r\n\r\n\n\r\r\r\n\n\n\rx\r\ny\rz\n\r\n\r");
+    QTest::newRow("ends in CR LF") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("only a break") << QByteArray("\r\n");
+    QTest::newRow("tabs and spaces") << QByteArray("\t a \t\r\n  ");
+}
+
+void tst_ByteMapping::roundTripsThroughTheWidget()
+{
+    QFETCH(QByteArray, bytes);
+    TMemo memo;
+    memo.SetText(bytes.toStdString());
+    const QByteArray back = bytesOf(memo.Text());
+    if (back != bytes) {
+        qsizetype i = 0;
+        while (i < back.size() && i < bytes.size() && back[i] == bytes[i])
+            ++i;
+        QFAIL(qPrintable(QStringLiteral("differs at byte %1: %2 became %3")
+                             .arg(i)
+                             .arg(QString::fromLatin1(bytes.mid(i, 8).toHex(' ')))
+                             .arg(QString::fromLatin1(back.mid(i, 8).toHex(' ')))));
+    }
+}
+
+void tst_ByteMapping::foreignTextTakesEveryBreak()
+{
+    const QString shown = FromForeignText(QStringLiteral("a\r\nb\rc\nd\u2028e"));
+    QCOMPARE(bytesOf(Encode(shown)),
+             QByteArray("a\r\nb\r\nc\r\nd\xe2\x80\xa8"
+                        "e"));
+    QCOMPARE(ToForeignText(QStringLiteral("a\u2029b")), QStringLiteral("a\nb"));
+}
+
+QTEST_MAIN(tst_ByteMapping)
+#include "tst_bytemapping.moc"
