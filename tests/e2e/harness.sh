@@ -72,7 +72,7 @@ start_app() {
 
 # The visible window of the editor whose title is exactly $1.
 visible_window() {
-    xdotool search --onlyvisible --pid "$APP_PID" --name "^$1\$" 2>/dev/null | head -n1 | grep .
+    xdotool search --all --onlyvisible --pid "$APP_PID" --name "^$1\$" 2>/dev/null | head -n1 | grep .
 }
 
 window_gone() {

@@ -1,0 +1,136 @@
+// SPDX-License-Identifier: MIT
+// Every tab keeps its own text, and edits mark the page they were made in.
+#include "fixtures.h"
+#include "mainform.h"
+#include "memo.h"
+#include "pagetable.h"
+#include "tabset.h"
+
+#include <QAction>
+#include <QTest>
+#include <QWheelEvent>
+
+class tst_PageSwitching : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void eachTabKeepsItsText();
+    void editsMarkOnlyTheirPage();
+    void undoNeverBringsAnotherPagesText();
+    void clickingTheSelectedTabRunsNothing();
+    void wheelOverTheStripSwitchesThroughBothSteps();
+
+private:
+    void wheel(int delta);
+    std::unique_ptr<FormFixture> f;
+};
+
+void tst_PageSwitching::init()
+{
+    f = std::make_unique<FormFixture>();
+}
+
+void tst_PageSwitching::cleanup()
+{
+    const QString problems = f->dialogs.problems();
+    f.reset();
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+void tst_PageSwitching::wheel(int delta)
+{
+    const QPointF at = f->form->TabSet1->tabRect(0).center();
+    QWheelEvent event(at,
+                      f->form->TabSet1->mapToGlobal(at),
+                      QPoint(),
+                      QPoint(0, delta),
+                      Qt::NoButton,
+                      Qt::NoModifier,
+                      Qt::NoScrollPhase,
+                      false);
+    QApplication::sendEvent(f->form->TabSet1, &event);
+}
+
+void tst_PageSwitching::eachTabKeepsItsText()
+{
+    f->type(QStringLiteral("abc"));
+    f->form->FileNew->trigger();
+    f->clickTab(1);
+    QCOMPARE(f->form->TabSet1->TabIndex(), 1);
+    QCOMPARE(f->memoText(), std::string());
+    f->type(QStringLiteral("second"));
+
+    f->clickTab(0);
+    QCOMPARE(f->form->TabSet1->TabIndex(), 0);
+    QCOMPARE(f->memoText(), std::string("abc\r\n"));
+    QCOMPARE(Pages[1].Lines->Text(), std::string("second\r\n"));
+
+    f->clickTab(1);
+    QCOMPARE(f->memoText(), std::string("second\r\n"));
+    QCOMPARE(Pages[0].Lines->Text(), std::string("abc\r\n"));
+    QCOMPARE(f->form->windowTitle(), QStringLiteral("QUILLORA 1.0"));
+}
+
+void tst_PageSwitching::editsMarkOnlyTheirPage()
+{
+    f->form->FileNew->trigger();
+    f->clickTab(1);
+    f->clickTab(0);
+    QVERIFY(!f->modified(0));
+    QVERIFY(!f->modified(1)); // switching alone marks nothing
+
+    f->clickTab(1);
+    f->type(QStringLiteral("x"));
+    f->key(Qt::Key_Backspace);
+    QVERIFY(f->modified(1));
+    f->clickTab(0);
+    QVERIFY(f->modified(1));
+    QVERIFY(!f->modified(0));
+    QCOMPARE(Pages[1].FileName, std::string("[untitled]"));
+}
+
+void tst_PageSwitching::undoNeverBringsAnotherPagesText()
+{
+    f->type(QStringLiteral("page zero"));
+    f->form->FileNew->trigger();
+    f->clickTab(1);
+    f->key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(f->memoText(), std::string());
+    QVERIFY(!f->form->Memo1->document()->isUndoAvailable());
+
+    f->type(QStringLiteral("one"));
+    f->clickTab(0);
+    f->key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(f->memoText(), std::string("page zero\r\n"));
+}
+
+void tst_PageSwitching::clickingTheSelectedTabRunsNothing()
+{
+    f->type(QStringLiteral("abc"));
+    f->form->FileNew->trigger();
+    Pages[0].Lines->SetText("untouched");
+    f->clickTab(0);
+    QCOMPARE(Pages[0].Lines->Text(), std::string("untouched\r\n")); // no TabSet1Change
+    QCOMPARE(f->memoText(), std::string("abc"));                    // no TabSet1Click
+}
+
+void tst_PageSwitching::wheelOverTheStripSwitchesThroughBothSteps()
+{
+    f->type(QStringLiteral("zero"));
+    f->form->FileNew->trigger();
+    wheel(-120);
+    QCOMPARE(f->form->TabSet1->currentIndex(), 1);
+    QCOMPARE(f->form->TabSet1->TabIndex(), 1);
+    QCOMPARE(Pages[0].Lines->Text(), std::string("zero\r\n"));
+    QCOMPARE(f->memoText(), std::string());
+    wheel(120);
+    QCOMPARE(f->form->TabSet1->TabIndex(), 0);
+    QCOMPARE(f->memoText(), std::string("zero\r\n"));
+}
+
+QTEST_MAIN(tst_PageSwitching)
+#include "tst_pageswitching.moc"
