@@ -1,0 +1,281 @@
+// SPDX-License-Identifier: MIT
+#include "exceptions.h"
+#include "faults.h"
+#include "fixtures.h"
+#include "textfile.h"
+
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray bytes(const std::string &s)
+{
+    return QByteArray::fromStdString(s);
+}
+
+struct stat statOf(const std::string &path)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(path.c_str(), &st) != 0)
+        throw std::runtime_error("no " + path);
+    return st;
+}
+
+// The message of what action raises, or "" when it raises nothing.
+template<class Action> QString failureOf(Action &&action)
+{
+    try {
+        action();
+    } catch (const Exception &e) {
+        return QString::fromStdString(e.Message());
+    }
+    return {};
+}
+
+} // namespace
+
+class tst_TextFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void normalizesLineBreaks_data();
+    void normalizesLineBreaks();
+    void readsEveryByte();
+    void refusesWhatItCannotRead_data();
+    void refusesWhatItCannotRead();
+    void refusesAFileOverTheLimitBeforeReading();
+
+    void savesNewFileWithTheUsualMode();
+    void saveKeepsModeAndOwner_data();
+    void saveKeepsModeAndOwner();
+    void saveThroughSymlinksWritesTheTarget();
+    void saveKeepsHardLinksTogether();
+    void saveRefusesATargetThatIsNotAFile();
+    void saveIntoAMissingFolderCannotCreate();
+    void fullDiskLeavesTheOldFile_data();
+    void fullDiskLeavesTheOldFile();
+    void saveWritesThePathAsGiven();
+};
+
+void tst_TextFile::normalizesLineBreaks_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("normalized");
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+    QTest::newRow("LF") << QByteArray("a\nb\n") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("CR") << QByteArray("a\rb") << QByteArray("a\r\nb");
+    QTest::newRow("CR LF stays") << QByteArray("a\r\nb") << QByteArray("a\r\nb");
+    QTest::newRow("LF CR is two breaks") << QByteArray("\n\r") << QByteArray("\r\n\r\n");
+    QTest::newRow("CR CR LF") << QByteArray("\r\r\n") << QByteArray("\r\n\r\n");
+    QTest::newRow("lone CR at the end") << QByteArray("x\r") << QByteArray("x\r\n");
+    QTest::newRow("mixed") << QByteArray("1\r\n2\n3\r4\n\n5")
+                           << QByteArray("1\r\n2\r\n3\r\n4\r\n\r\n5");
+    QTest::newRow("other bytes untouched")
+        << QByteArray("\0\xff\x85\xe2\x80\xa8", 6) << QByteArray("\0\xff\x85\xe2\x80\xa8", 6);
+}
+
+void tst_TextFile::normalizesLineBreaks()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, normalized);
+    const std::string once = TextFile::NormalizeLineBreaks(text.toStdString());
+    QCOMPARE(bytes(once), normalized);
+    QCOMPARE(TextFile::NormalizeLineBreaks(once), once);
+}
+
+void tst_TextFile::readsEveryByte()
+{
+    const TempFolder folder;
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        all += char(b);
+    all += std::string(100000, 'x');
+    QCOMPARE(bytes(TextFile::Read(folder.write("all", all), 1 << 20)), bytes(all));
+    QCOMPARE(bytes(TextFile::Read(folder.write("empty", ""), 1 << 20)), QByteArray());
+}
+
+void tst_TextFile::refusesWhatItCannotRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing") << "missing"
+                             << "Cannot open file %1";
+    QTest::newRow("folder") << "folder"
+                            << "Cannot open file %1";
+    QTest::newRow("FIFO without a writer") << "fifo"
+                                           << "Cannot open file %1";
+    QTest::newRow("endless device") << "/dev/zero"
+                                    << "Cannot open file %1";
+    QTest::newRow("read error after opening") << "/proc/self/mem"
+                                              << "Error reading file";
+}
+
+void tst_TextFile::refusesWhatItCannotRead()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    const TempFolder folder;
+    std::string path = kind.startsWith(u'/') ? kind.toStdString() : folder.path(kind.toStdString());
+    if (kind == QLatin1String("folder"))
+        QCOMPARE(::mkdir(path.c_str(), 0755), 0);
+    if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(path.c_str(), 0644), 0);
+    QCOMPARE(failureOf([&] { TextFile::Read(path, 1 << 20); }),
+             message.arg(QString::fromStdString(path)));
+}
+
+void tst_TextFile::refusesAFileOverTheLimitBeforeReading()
+{
+    const TempFolder folder;
+    const std::string path = folder.write("sparse", "");
+    // Five gigabytes of nothing: refused by its size, so nothing is allocated or read.
+    QCOMPARE(::truncate(path.c_str(), off_t(5) << 30), 0);
+    QCOMPARE(failureOf([&] { TextFile::Read(path, 1 << 20); }),
+             QStringLiteral("Text exceeds memo capacity"));
+    QCOMPARE(::truncate(path.c_str(), 1000), 0);
+    QCOMPARE(failureOf([&] { TextFile::Read(path, 999); }),
+             QStringLiteral("Text exceeds memo capacity"));
+    QCOMPARE(TextFile::Read(path, 1000).size(), std::size_t(1000));
+}
+
+void tst_TextFile::savesNewFileWithTheUsualMode()
+{
+    const TempFolder folder;
+    const mode_t mask = ::umask(022);
+    const std::string path = folder.path("new.txt");
+    TextFile::Write(path, "text\r\n");
+    ::umask(mask);
+    QCOMPARE(bytes(TempFolder::read(path)), QByteArray("text\r\n"));
+    QCOMPARE(statOf(path).st_mode & 07777, mode_t(0644));
+    QCOMPARE(folder.entries(), QStringList{"new.txt"});
+}
+
+void tst_TextFile::saveKeepsModeAndOwner_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("otherOwner");
+    QTest::newRow("0640") << 0640 << false;
+    QTest::newRow("setuid") << 04755 << false;
+    QTest::newRow("read-only 0444") << 0444 << false;
+    QTest::newRow("another user's file") << 0664 << true;
+}
+
+void tst_TextFile::saveKeepsModeAndOwner()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, otherOwner);
+    if (otherOwner && ::geteuid() != 0)
+        QSKIP("giving a file to another user needs root");
+    const TempFolder folder;
+    const std::string path = folder.write("f.txt", "old");
+    if (otherOwner)
+        QCOMPARE(::chown(path.c_str(), 65534, 65534), 0);
+    QCOMPARE(::chmod(path.c_str(), mode_t(mode)), 0);
+    const struct stat before = statOf(path);
+
+    if (::geteuid() != 0 && !(mode & 0200))
+        QSKIP("writing a read-only file needs root");
+    TextFile::Write(path, "new");
+
+    const struct stat after = statOf(path);
+    QCOMPARE(bytes(TempFolder::read(path)), QByteArray("new"));
+    QCOMPARE(after.st_mode & 07777, before.st_mode & 07777);
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_gid, before.st_gid);
+    QCOMPARE(folder.entries(), QStringList{"f.txt"});
+}
+
+void tst_TextFile::saveThroughSymlinksWritesTheTarget()
+{
+    const TempFolder folder;
+    QCOMPARE(::mkdir(folder.path("sub").c_str(), 0755), 0);
+    folder.write("sub/target.txt", "old");
+    QCOMPARE(::symlink("sub/target.txt", folder.path("link1").c_str()), 0);
+    QCOMPARE(::symlink("link1", folder.path("link2").c_str()), 0); // a chain, relative
+    TextFile::Write(folder.path("link2"), "new");
+    QCOMPARE(bytes(TempFolder::read(folder.path("sub/target.txt"))), QByteArray("new"));
+    QVERIFY(S_ISLNK(statOf(folder.path("link1")).st_mode));
+    QVERIFY(S_ISLNK(statOf(folder.path("link2")).st_mode));
+
+    QCOMPARE(::symlink("sub/created.txt", folder.path("dangling").c_str()), 0);
+    TextFile::Write(folder.path("dangling"), "made");
+    QCOMPARE(bytes(TempFolder::read(folder.path("sub/created.txt"))), QByteArray("made"));
+    QVERIFY(S_ISLNK(statOf(folder.path("dangling")).st_mode));
+}
+
+void tst_TextFile::saveKeepsHardLinksTogether()
+{
+    const TempFolder folder;
+    const std::string first = folder.write("first", "old");
+    const std::string second = folder.path("second");
+    QCOMPARE(::link(first.c_str(), second.c_str()), 0);
+    const ino_t inode = statOf(first).st_ino;
+    TextFile::Write(first, "new text");
+    QCOMPARE(bytes(TempFolder::read(second)), QByteArray("new text"));
+    QCOMPARE(statOf(first).st_ino, inode);
+    QCOMPARE(statOf(second).st_nlink, nlink_t(2));
+}
+
+void tst_TextFile::saveRefusesATargetThatIsNotAFile()
+{
+    const TempFolder folder;
+    const std::string fifo = folder.path("fifo");
+    QCOMPARE(::mkfifo(fifo.c_str(), 0644), 0);
+    QCOMPARE(failureOf([&] { TextFile::Write(fifo, "x"); }),
+             QString::fromStdString("Cannot create file " + fifo));
+    QVERIFY(S_ISFIFO(statOf(fifo).st_mode));
+    QCOMPARE(folder.entries(), QStringList{"fifo"});
+}
+
+void tst_TextFile::saveIntoAMissingFolderCannotCreate()
+{
+    const TempFolder folder;
+    const std::string path = folder.path("gone/file.txt");
+    QCOMPARE(failureOf([&] { TextFile::Write(path, "x"); }),
+             QString::fromStdString("Cannot create file " + path));
+}
+
+void tst_TextFile::fullDiskLeavesTheOldFile_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("under 16 KiB") << 12000;
+    QTest::newRow("larger") << 300000;
+}
+
+void tst_TextFile::fullDiskLeavesTheOldFile()
+{
+    QFETCH(int, size);
+    const TempFolder folder;
+    const std::string old(5000, 'o');
+    const std::string path = folder.write("f.txt", old);
+    const ino_t inode = statOf(path).st_ino;
+    QString failure;
+    {
+        const FileSizeLimit full(8192);
+        failure = failureOf([&] { TextFile::Write(path, std::string(std::size_t(size), 'n')); });
+    }
+    QCOMPARE(failure, QStringLiteral("Error writing file"));
+    QCOMPARE(bytes(TempFolder::read(path)), bytes(old));
+    QCOMPARE(statOf(path).st_ino, inode);
+    QCOMPARE(folder.entries(), QStringList{"f.txt"});
+}
+
+void tst_TextFile::saveWritesThePathAsGiven()
+{
+    const TempFolder folder;
+    const std::string lower = folder.write("notes.txt", "lower");
+    const std::string mixed = folder.write("Notes.TXT", "mixed");
+    TextFile::Write(mixed, "written");
+    QCOMPARE(bytes(TempFolder::read(mixed)), QByteArray("written"));
+    QCOMPARE(bytes(TempFolder::read(lower)), QByteArray("lower"));
+}
+
+QTEST_GUILESS_MAIN(tst_TextFile)
+#include "tst_textfile.moc"
