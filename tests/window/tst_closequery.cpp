@@ -78,8 +78,8 @@ QStringList tst_CloseQuery::questions() const
 {
     QStringList texts;
     for (const ScriptedDialogs::Shown &shown : f->dialogs.shown()) {
-        if (shown.kind == ScriptedDialogs::Kind::Message
-            && shown.message.type == TMsgDlgType::Warning)
+        if (shown.kind == ScriptedDialogs::Kind::Message &&
+            shown.message.type == TMsgDlgType::Warning)
             texts << shown.message.text;
     }
     return texts;
@@ -105,11 +105,13 @@ void tst_CloseQuery::asksEveryModifiedPageAndKeepsTheAnswers()
     QVERIFY(!f->form->close());
 
     QCOMPARE(questions(),
-             (QStringList{"Save changes to A.txt?", "Save changes to B.txt?", "Save changes to C.txt?"}));
+             (QStringList{
+                 "Save changes to A.txt?", "Save changes to B.txt?", "Save changes to C.txt?"}));
     const TMessage &question = f->dialogs.shown().front().message;
     QCOMPARE(question.caption, QStringLiteral("Warning"));
-    QCOMPARE(question.buttons,
-             (std::vector<TModalResult>{TModalResult::Yes, TModalResult::No, TModalResult::Cancel}));
+    QCOMPARE(
+        question.buttons,
+        (std::vector<TModalResult>{TModalResult::Yes, TModalResult::No, TModalResult::Cancel}));
     QCOMPARE(question.defaultButton, TModalResult::Yes);
     QCOMPARE(question.escapeButton, TModalResult::Cancel);
     QCOMPARE(bytes(TempFolder::read(a)), QByteArray("a.txt"));
@@ -138,7 +140,8 @@ void tst_CloseQuery::pageNotShownIsWrittenWithItsOwnText()
     f->dialogs.expectMessage(TModalResult::No);
     QVERIFY(f->form->close());
     QCOMPARE(bytes(TempFolder::read(path)), QByteArray("own mine.txt\r\n"));
-    QCOMPARE(questions(), (QStringList{"Save changes to Mine.txt?", "Save changes to [untitled]?"}));
+    QCOMPARE(questions(),
+             (QStringList{"Save changes to Mine.txt?", "Save changes to [untitled]?"}));
 }
 
 void tst_CloseQuery::untitledPageAnsweredYesGoesThroughTheSaveDialog_data()
@@ -188,9 +191,8 @@ void tst_CloseQuery::failedWriteKeepsTheWindowOpen()
     }
     QVERIFY(!closed);
     QCOMPARE(f->dialogs.messageTexts(),
-             (std::vector<QString>{"Save changes to A.txt?",
-                                   "Error writing file",
-                                   "Save changes to B.txt?"}));
+             (std::vector<QString>{
+                 "Save changes to A.txt?", "Error writing file", "Save changes to B.txt?"}));
     QVERIFY(f->modified(0));
     QCOMPARE(bytes(TempFolder::read(a)), QByteArray("a.txt"));
     QVERIFY(!f->modified(1));

@@ -1,0 +1,281 @@
+// SPDX-License-Identifier: MIT
+// The clipboard commands, the font and the background.
+#include "fixtures.h"
+#include "mainform.h"
+#include "memo.h"
+#include "pagetable.h"
+#include "qtdialogs.h"
+#include "tabset.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QFontInfo>
+#include <QImage>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+enum class Clip { Text, ImageOnly, Empty };
+
+void setClipboard(Clip clip)
+{
+    QClipboard *clipboard = QApplication::clipboard();
+    if (clip == Clip::Text) {
+        clipboard->setText(QStringLiteral("clip"));
+    } else if (clip == Clip::ImageOnly) {
+        auto *data = new QMimeData;
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        data->setImageData(image);
+        clipboard->setMimeData(data);
+    } else {
+        clipboard->clear();
+    }
+}
+
+QString clipboardText()
+{
+    const QMimeData *data = QApplication::clipboard()->mimeData();
+    return data && data->hasText() ? data->text() : QString();
+}
+
+// Accepts the next modal dialog as soon as it shows.
+void acceptNextDialog()
+{
+    QTimer::singleShot(0, [] {
+        QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+        qobject_cast<QDialog *>(QApplication::activeModalWidget())->accept();
+    });
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Clip)
+
+class tst_EditOptions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void editMenuStates_data();
+    void editMenuStates();
+    void copyKeepsThePageUnmodifiedCutAndPasteMarkIt_data();
+    void copyKeepsThePageUnmodifiedCutAndPasteMarkIt();
+    void pasteKeepsEveryCharacter();
+    void fontDialogOpensOnItsOwnFont();
+    void confirmedFontAppliesToEveryPage();
+    void cancelledDialogsChangeNothing();
+    void colourDialogOpensOnBlackAndSetsTheBackground();
+    void realFontDialogConfirmedUnchangedKeepsTheLook();
+
+private:
+    void prepare(bool selection, Clip clip);
+    std::unique_ptr<FormFixture> f;
+};
+
+void tst_EditOptions::init()
+{
+    f = std::make_unique<FormFixture>();
+}
+
+void tst_EditOptions::cleanup()
+{
+    const QString problems = f->dialogs.problems();
+    f.reset();
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
+void tst_EditOptions::prepare(bool selection, Clip clip)
+{
+    f->form->Memo1->SetText("hello");
+    if (selection)
+        f->form->Memo1->selectAll();
+    setClipboard(clip);
+    Pages[0].Modified = false;
+}
+
+void tst_EditOptions::editMenuStates_data()
+{
+    QTest::addColumn<bool>("selection");
+    QTest::addColumn<Clip>("clip");
+    QTest::addColumn<bool>("cutCopy");
+    QTest::addColumn<bool>("paste");
+    QTest::newRow("no selection, text") << false << Clip::Text << false << true;
+    QTest::newRow("no selection, image only") << false << Clip::ImageOnly << false << false;
+    QTest::newRow("no selection, empty") << false << Clip::Empty << false << false;
+    QTest::newRow("selection, text") << true << Clip::Text << true << true;
+    QTest::newRow("selection, image only") << true << Clip::ImageOnly << true << false;
+    QTest::newRow("selection, empty") << true << Clip::Empty << true << false;
+}
+
+void tst_EditOptions::editMenuStates()
+{
+    QFETCH(bool, selection);
+    QFETCH(Clip, clip);
+    QFETCH(bool, cutCopy);
+    QFETCH(bool, paste);
+    TMainForm &form = *f->form;
+
+    prepare(selection, clip);
+    emit form.EditMenu->aboutToShow();
+    QCOMPARE(form.EditCut->isEnabled(), cutCopy);
+    QCOMPARE(form.EditCopy->isEnabled(), cutCopy);
+    QCOMPARE(form.EditPaste->isEnabled(), paste);
+
+    // Each shortcut refreshes the same states first, and a disabled one does nothing.
+    const struct
+    {
+        Qt::Key key;
+        QAction *action;
+    } shortcuts[] = {
+        {Qt::Key_X, form.EditCut}, {Qt::Key_C, form.EditCopy}, {Qt::Key_V, form.EditPaste}};
+    for (const auto &shortcut : shortcuts) {
+        prepare(selection, clip);
+        const QString clipBefore = clipboardText();
+        for (QAction *item : form.EditMenu->actions())
+            item->setEnabled(true);
+        f->key(shortcut.key, Qt::ControlModifier);
+        QCOMPARE(form.EditCut->isEnabled(), cutCopy);
+        QCOMPARE(form.EditCopy->isEnabled(), cutCopy);
+        QCOMPARE(form.EditPaste->isEnabled(), paste);
+        if (!shortcut.action->isEnabled()) {
+            QCOMPARE(f->memoText(), std::string("hello"));
+            QCOMPARE(clipboardText(), clipBefore);
+            QVERIFY(!f->modified(0));
+        }
+    }
+}
+
+void tst_EditOptions::copyKeepsThePageUnmodifiedCutAndPasteMarkIt_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<bool>("marks");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("clipboard");
+    QTest::newRow("copy") << "EditCopy" << false << QByteArray("hello") << "hello";
+    QTest::newRow("cut") << "EditCut" << true << QByteArray() << "hello";
+    QTest::newRow("paste") << "EditPaste" << true << QByteArray("clip") << "clip";
+}
+
+void tst_EditOptions::copyKeepsThePageUnmodifiedCutAndPasteMarkIt()
+{
+    QFETCH(QString, item);
+    QFETCH(bool, marks);
+    QFETCH(QByteArray, text);
+    QFETCH(QString, clipboard);
+    prepare(true, Clip::Text);
+    emit f->form->EditMenu->aboutToShow();
+    f->form->findChild<QAction *>(item)->trigger();
+    QCOMPARE(f->modified(0), marks);
+    QCOMPARE(QByteArray::fromStdString(f->memoText()), text);
+    QCOMPARE(clipboardText(), clipboard);
+}
+
+void tst_EditOptions::pasteKeepsEveryCharacter()
+{
+    const TempFolder folder;
+    QApplication::clipboard()->setText(
+        QString::fromUtf8("caf\xc3\xa9 \xe2\x82\xac\0end\nnext", 16));
+    f->key(Qt::Key_V, Qt::ControlModifier);
+    QVERIFY(f->modified(0));
+    const std::string path = folder.path("pasted.txt");
+    f->dialogs.expectSave(path);
+    f->form->FileSaveAs->trigger();
+    QCOMPARE(QByteArray::fromStdString(TempFolder::read(path)),
+             QByteArray("caf\xc3\xa9 \xe2\x82\xac\0end\r\nnext", 17));
+
+    // Copied and pasted back within the editor, escaped bytes stay bytes.
+    f->form->Memo1->SetText("\xe9\r\xff");
+    f->form->Memo1->selectAll();
+    f->key(Qt::Key_C, Qt::ControlModifier);
+    f->key(Qt::Key_End);
+    f->key(Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(QByteArray::fromStdString(f->memoText()), QByteArray("\xe9\r\xff\xe9\r\xff"));
+}
+
+void tst_EditOptions::fontDialogOpensOnItsOwnFont()
+{
+    const TFont designed = f->form->Memo1->Font();
+    f->dialogs.expectFont(std::nullopt);
+    f->form->OptionsFont->trigger();
+    QCOMPARE(f->dialogs.shown().back().font, designed);
+
+    const TFont chosen{QFont(QStringLiteral("Liberation Serif"), 14), QColor(Qt::red)};
+    f->dialogs.expectFont(chosen);
+    f->dialogs.expectFont(std::nullopt);
+    f->form->OptionsFont->trigger();
+    f->form->OptionsFont->trigger();
+    QCOMPARE(f->dialogs.shown().back().font, chosen);
+}
+
+void tst_EditOptions::confirmedFontAppliesToEveryPage()
+{
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(20);
+    font.setItalic(true);
+    font.setUnderline(true);
+    font.setStrikeOut(true);
+    const TFont chosen{font, QColor(0, 128, 0)};
+    f->form->FileNew->trigger();
+    f->dialogs.expectFont(chosen);
+    f->form->OptionsFont->trigger();
+    QCOMPARE(f->form->Memo1->Font(), chosen);
+    QVERIFY(!f->modified(0));
+    f->clickTab(1);
+    QCOMPARE(f->form->Memo1->Font(), chosen);
+}
+
+void tst_EditOptions::cancelledDialogsChangeNothing()
+{
+    f->type(QStringLiteral("text"));
+    const TFont font = f->form->Memo1->Font();
+    const QColor colour = f->form->Memo1->Color();
+    const QPixmap before = f->form->Memo1->grab();
+    f->dialogs.expectFont(std::nullopt);
+    f->dialogs.expectColor(std::nullopt);
+    f->form->OptionsFont->trigger();
+    f->form->OptionsBackground->trigger();
+    QCOMPARE(f->form->Memo1->Font(), font);
+    QCOMPARE(f->form->Memo1->Color(), colour);
+    QCOMPARE(f->form->Memo1->grab().toImage(), before.toImage());
+    QCOMPARE(f->memoText(), std::string("text"));
+}
+
+void tst_EditOptions::colourDialogOpensOnBlackAndSetsTheBackground()
+{
+    f->dialogs.expectColor(QColor(Qt::darkCyan));
+    f->dialogs.expectColor(std::nullopt);
+    f->form->OptionsBackground->trigger();
+    QCOMPARE(f->dialogs.shown().front().color, QColor(Qt::black)); // not the navy background
+    QCOMPARE(f->form->Memo1->Color(), QColor(Qt::darkCyan));
+    f->form->OptionsBackground->trigger();
+    QCOMPARE(f->dialogs.shown().back().color, QColor(Qt::darkCyan));
+    QVERIFY(!f->modified(0));
+}
+
+void tst_EditOptions::realFontDialogConfirmedUnchangedKeepsTheLook()
+{
+    QtDialogs real;
+    TFontDialog dialog(real);
+    dialog.Font = f->form->Memo1->Font();
+    acceptNextDialog();
+    QVERIFY(dialog.Execute());
+    const QFontInfo before(f->form->Memo1->font());
+    const QFontInfo after(dialog.Font.font);
+    QCOMPARE(after.family(), before.family());
+    QCOMPARE(after.pixelSize(), before.pixelSize());
+    QCOMPARE(after.bold(), before.bold());
+    QCOMPARE(after.italic(), before.italic());
+    QCOMPARE(dialog.Font.color, f->form->Memo1->Font().color);
+}
+
+QTEST_MAIN(tst_EditOptions)
+#include "tst_editoptions.moc"
