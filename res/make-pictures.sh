@@ -32,3 +32,8 @@ convert -size 240x180 gradient:'#000080-#3a6ea5' \
     -draw 'bezier 170,160 190,130 205,110 230,70' \
     -stroke '#ffffff' -strokewidth 1 -draw 'line 30,140 160,140' -draw 'line 30,150 140,150' \
     -type Palette -colors 256 BMP3:about.bmp
+
+# The application icon at the sizes desktops look for, scaled without smoothing.
+for size in 16 48 64 128; do
+    convert quillora.png -filter point -resize ${size}x${size} PNG8:icon-${size}.png
+done
