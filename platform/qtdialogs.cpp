@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "qtdialogs.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -38,6 +39,10 @@ public:
                 return;
             }
         }
+        // Accepted with Enter while the file name's completion list shows, that list would
+        // outlive the dialog and swallow the next key typed into the editor.
+        while (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
         QFileDialog::accept();
     }
 

@@ -4,7 +4,7 @@ set -euo pipefail
 
 QUILLORA=$(realpath "${QUILLORA:?path of the quillora executable}")
 : "${E2E_OUT:?folder for screenshots}"
-mkdir -p "$E2E_OUT"
+rm -rf "$E2E_OUT" && mkdir -p "$E2E_OUT"
 WORK=$(mktemp -d)
 APP_LOG="$WORK/quillora.log"
 APP_PID=
@@ -79,9 +79,16 @@ window_gone() {
     ! visible_window "$1"
 }
 
+is_active() {
+    [[ "$(xdotool getactivewindow 2>/dev/null)" == "$1" ]]
+}
+
+# Gives window $1 the focus, and waits until it has it and Qt has taken it in.
 focus() {
     xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
     xdotool windowfocus --sync "$1"
+    wait_for 5 is_active "$1" || fail "window $1 did not become active"
+    sleep 0.2
 }
 
 # Waits for a window titled $1 and gives it the focus.
@@ -121,4 +128,65 @@ expect_quiet_log() {
 
 clipboard() {
     xclip -o -selection clipboard 2>/dev/null
+}
+
+# Clicks tab $1 (from 0) of the main window. Tabs of "[untitled]" or a short name are
+# about 80 pixels wide at the design's font; the strip is the bottom 21 pixels.
+click_tab() {
+    local height
+    height=$(xwininfo -id "$MAIN_WINDOW" | awk '/Height:/ { print $2 }')
+    xdotool mousemove --window "$MAIN_WINDOW" $((40 + 80 * $1)) $((height - 10)) click 1
+    sleep 0.2
+}
+
+# Passes when, for $1 seconds, the editor shows no window but its main window.
+no_new_window() {
+    local deadline=$((SECONDS + $1))
+    while ((SECONDS < deadline)); do
+        local count
+        count=$(xdotool search --all --onlyvisible --pid "$APP_PID" --name . 2>/dev/null | wc -l)
+        [[ $count -le 1 ]] || return 1
+        sleep 0.1
+    done
+}
+
+# Fails unless file $1 holds exactly the bytes printf makes of $2.
+expect_bytes() {
+    local expected="$WORK/expected"
+    printf "$2" >"$expected"
+    cmp -s "$1" "$expected" || fail "$1 holds $(od -c "$1" | head -5), expected $(od -c "$expected" | head -5)"
+}
+
+# Types a path into the file dialog titled $1 and confirms it.
+answer_file_dialog() {
+    expect_window "$1"
+    shot "$(echo "$1" | tr ' ' '-' | tr 'A-Z' 'a-z')-dialog"
+    keys ctrl+a
+    type_text "$2"
+    keys Return
+    wait_for 10 window_gone "$1" || fail "the $1 dialog did not close"
+    focus "$MAIN_WINDOW"
+}
+
+# Copies the whole text of the current page and prints it as the clipboard has it.
+page_text() {
+    keys ctrl+a ctrl+c
+    sleep 0.2
+    clipboard
+}
+
+window_viewable() {
+    xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable'
+}
+
+# Answers the message box titled $1 with the keys $2, and waits until that box has gone
+# (another box of the same title may follow it).
+answer_box() {
+    expect_window "$1"
+    local box
+    box=$(visible_window "$1")
+    shot "$(echo "$1" | tr 'A-Z ' 'a-z-')-box"
+    keys $2
+    wait_for 10 bash -c "! xwininfo -id $box 2>/dev/null | grep -q IsViewable" \
+        || fail "the '$1' box did not close"
 }

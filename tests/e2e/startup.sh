@@ -16,9 +16,7 @@ shot typed
 
 # One modified page: closing asks, and No lets the program end.
 keys alt+F4
-expect_window "Warning"
-shot close-question
-keys alt+n
+answer_box "Warning" alt+n
 expect_exit
 expect_quiet_log
 echo "startup: passed"

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Every tab keeps its own text; closing asks about each modified page in page order.
+source "$(dirname "$0")/harness.sh"
+start_x
+start_app
+
+type_text "page one"
+keys alt+f n alt+f n
+click_tab 2
+type_text "page three"
+[[ "$(page_text)" == "page three" ]] || fail "the third page was not empty: '$(clipboard)'"
+shot third-page
+click_tab 0
+[[ "$(page_text)" == "page one" ]] || fail "the first page's text did not come back: '$(clipboard)'"
+shot first-page-again
+
+keys alt+F4
+answer_box "Warning" alt+n # about the first page
+answer_box "Warning" alt+n # about the third page
+expect_exit
+expect_quiet_log
+echo "tabs: passed"
