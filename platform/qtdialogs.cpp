@@ -226,6 +226,9 @@ bool QtDialogs::ExecuteFontDialog(TFontDialog &dialog)
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &box);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+    // Enter and Esc reach the embedded font chooser first; they answer the whole dialog.
+    QObject::connect(fonts, &QDialog::accepted, &box, &QDialog::accept);
+    QObject::connect(fonts, &QDialog::rejected, &box, &QDialog::reject);
 
     auto *colorRow = new QFormLayout;
     colorRow->addRow(QStringLiteral("&Color:"), colors);

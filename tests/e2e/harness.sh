@@ -165,7 +165,15 @@ answer_file_dialog() {
     type_text "$2"
     keys Return
     wait_for 10 window_gone "$1" || fail "the $1 dialog did not close"
-    focus "$MAIN_WINDOW"
+    settle
+}
+
+# Waits until one of the editor's windows (the main window, or a box that follows) has
+# the focus and Qt has taken it in.
+settle() {
+    wait_for 5 bash -c "xdotool getactivewindow getwindowpid 2>/dev/null | grep -qx $APP_PID" \
+        || fail "no window of the editor took the focus"
+    sleep 0.2
 }
 
 # Copies the whole text of the current page and prints it as the clipboard has it.
