@@ -1,7 +1,6 @@
 # quillora_add_test(<name> LABEL <unit|window|e2e|...> SOURCES <files...>)
 # A Qt Test executable linked against the same libraries the program ships, run
 # headless; each function gets a bounded time, so that a dialog left open fails fast.
-find_package(Qt6 REQUIRED COMPONENTS Test)
 
 function(quillora_add_test name)
     cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES" ${ARGN})

@@ -1,0 +1,324 @@
+// SPDX-License-Identifier: MIT
+// What loading, switching, saving, typing and starting cost, each beside the floor that
+// bounds it, measured in one run so that the ratios hold on a noisy machine.
+//
+//   quillora_bench            every size (1, 10, 50 MB and the editing area's capacity)
+//   quillora_bench --smoke    the smallest size once: proves the instrument works
+//   quillora_bench --memory   peak memory with eight pages of 10 MB (run as a child)
+
+#include "aboutform.h"
+#include "application.h"
+#include "fixtures.h"
+#include "mainform.h"
+#include "memo.h"
+#include "pagetable.h"
+#include "tabset.h"
+#include "textfile.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t MB = 1000 * 1000;
+
+struct Sample
+{
+    double median = 0;
+    double low = 0;
+    double high = 0;
+};
+
+// Runs body `repeats` times (setup before each, untimed) and returns milliseconds.
+Sample measure(int repeats, const std::function<void()> &setup, const std::function<void()> &body)
+{
+    std::vector<double> times;
+    for (int i = 0; i < repeats; ++i) {
+        if (setup)
+            setup();
+        QElapsedTimer timer;
+        timer.start();
+        body();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return {times[times.size() / 2], times.front(), times.back()};
+}
+
+// Log-like lines of 40 to 120 bytes, CR LF separated.
+std::string logText(std::size_t size)
+{
+    std::mt19937 random(42);
+    std::uniform_int_distribution<int> length(40, 120);
+    std::uniform_int_distribution<int> letter(0, 61);
+    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string text;
+    text.reserve(size + 200);
+    int line = 0;
+    while (text.size() < size) {
+        text += "2026-12-18 10:" + std::to_string(10 + line % 50) + " INFO ";
+        const int n = length(random) - 23;
+        for (int i = 0; i < n; ++i)
+            text += (i % 7 == 6) ? ' ' : alphabet[letter(random)];
+        text += "\r\n";
+        ++line;
+    }
+    text.resize(size);
+    return text;
+}
+
+void paint(QWidget *widget)
+{
+    QApplication::processEvents();
+    widget->repaint();
+}
+
+std::string writeFile(const std::string &path, const std::string &bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), std::streamsize(bytes.size()));
+    return path;
+}
+
+struct Row
+{
+    std::string name;
+    std::string size;
+    Sample sample;
+    double floor = 0; // 0: no floor
+    std::string floorName;
+};
+
+std::vector<Row> rows;
+
+void report(const std::string &name,
+            const std::string &size,
+            Sample s,
+            double floor = 0,
+            const std::string &floorName = {})
+{
+    rows.push_back({name, size, s, floor, floorName});
+    std::printf("%-28s %8s %10.1f ms  [%8.1f .. %8.1f]",
+                name.c_str(),
+                size.c_str(),
+                s.median,
+                s.low,
+                s.high);
+    if (floor > 0)
+        std::printf("  floor %9.1f ms (%s)  x%.2f", floor, floorName.c_str(), s.median / floor);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+std::string sizeName(std::size_t bytes)
+{
+    if (bytes == TMemo::Capacity)
+        return "capacity";
+    if (bytes < MB)
+        return std::to_string(bytes / 1000) + " kB";
+    return std::to_string(bytes / MB) + " MB";
+}
+
+// Reads the file with read(2) into a buffer: the least any load must do.
+void readFloor(const std::string &path, std::string &buffer)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    std::size_t used = 0;
+    for (ssize_t got; (got = ::read(fd, buffer.data() + used, buffer.size() - used)) > 0;)
+        used += std::size_t(got);
+    ::close(fd);
+}
+
+void writeFloor(const std::string &path, const std::string &bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::size_t done = 0;
+    for (ssize_t put;
+         done < bytes.size() && (put = ::write(fd, bytes.data() + done, bytes.size() - done)) > 0;)
+        done += std::size_t(put);
+    ::fsync(fd);
+    ::close(fd);
+}
+
+void runSize(FormFixture &f,
+             const TempFolder &folder,
+             const std::string &label,
+             const std::string &text,
+             int repeats)
+{
+    TMainForm &form = *f.form;
+    const std::string path = writeFile(folder.path("in-" + label + ".txt"), text);
+    const std::string lf = [&] {
+        std::string s = text;
+        s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
+        return s;
+    }();
+
+    // Floors.
+    std::string buffer(text.size() + 1, '\0');
+    const Sample read = measure(repeats, {}, [&] { readFloor(path, buffer); });
+    report("floor: read(2)", label, read);
+    const Sample convert = measure(repeats, {}, [&] { (void)TextFile::NormalizeLineBreaks(lf); });
+    report("floor: line breaks (LF)", label, convert);
+    QPlainTextEdit plain; // as the editing area is set up: long lines are not wrapped
+    plain.setLineWrapMode(QPlainTextEdit::NoWrap);
+    plain.setFont(form.Memo1->font());
+    plain.resize(form.Memo1->size());
+    plain.show();
+    const QString shown = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    const Sample setPlain = measure(
+        repeats,
+        [&] {
+            plain.clear();
+            paint(&plain);
+        },
+        [&] {
+            plain.setPlainText(shown);
+            paint(plain.viewport());
+        });
+    report("floor: setPlainText", label, setPlain);
+    plain.clear();
+    plain.hide();
+    const std::string out = folder.path("out-" + label + ".txt");
+    const Sample write = measure(repeats, {}, [&] { writeFloor(out, text); });
+    report("floor: write(2)+fsync", label, write);
+
+    // LoadPage, until painted.
+    const Sample load = measure(
+        repeats,
+        [&] {
+            f.dialogs.expectOpen(path);
+            Pages[0].Modified = false;
+        },
+        [&] {
+            form.FileOpen->trigger();
+            paint(form.Memo1->viewport());
+        });
+    report("LoadPage", label, load, read.median + setPlain.median, "read + setPlainText");
+
+    // Tab switch to an empty page and back.
+    const Sample away = measure(repeats, {}, [&] {
+        f.clickTab(1);
+        paint(form.Memo1->viewport());
+        f.clickTab(0);
+        paint(form.Memo1->viewport());
+    });
+    report("switch away and back", label, away, setPlain.median, "setPlainText");
+
+    // One keystroke into the page holding the text.
+    const Sample key = measure(repeats * 4, {}, [&] {
+        QTest::keyClick(form.Memo1, Qt::Key_X);
+        paint(form.Memo1->viewport());
+    });
+    report("keystroke", label, key);
+
+    // SavePage of the current page, then of a page that is not current.
+    Pages[0].Path = out;
+    const Sample saveCurrent = measure(
+        repeats, [&] { Pages[0].Modified = true; }, [&] { form.FileSave->trigger(); });
+    report("SavePage (current)", label, saveCurrent, write.median, "write+fsync");
+
+    f.clickTab(1);
+    const Sample saveOther = measure(
+        repeats,
+        [&] {
+            Pages[0].Modified = true;
+            f.dialogs.expectMessage(TModalResult::Yes);
+        },
+        [&] {
+            bool canClose = false;
+            form.FormCloseQuery(canClose);
+        });
+    report("SavePage (not current)", label, saveOther, write.median, "write+fsync");
+    f.clickTab(0);
+    form.Memo1->SetText({});
+    Pages[0].Lines->Clear();
+}
+
+int memoryMode()
+{
+    FormFixture f;
+    const TempFolder folder;
+    const std::string path = writeFile(folder.path("ten.txt"), logText(10 * MB));
+    for (int i = 0; i < int(PageCount); ++i) {
+        if (i > 0) {
+            f.form->FileNew->trigger();
+            f.clickTab(i);
+        }
+        f.dialogs.expectOpen(path);
+        f.form->FileOpen->trigger();
+        paint(f.form->Memo1->viewport());
+    }
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmHWM") || line.starts_with("VmRSS"))
+            std::printf("%s\n", line.c_str());
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.contains(QLatin1String("--memory")))
+        return memoryMode();
+    const bool smoke = args.contains(QLatin1String("--smoke"));
+
+    std::printf("%-28s %8s %13s  %-22s\n", "case", "size", "median", "[fastest .. slowest]");
+    const Sample startup = measure(smoke ? 1 : 5, {}, [] {
+        FormFixture f;
+        QApplication::processEvents();
+    });
+    report("start-up until painted", "-", startup);
+
+    FormFixture f;
+    f.form->FileNew->trigger();
+    const TempFolder folder;
+    std::vector<std::size_t> sizes{1 * MB};
+    if (!smoke)
+        sizes.insert(sizes.end(), {10 * MB, 50 * MB, TMemo::Capacity});
+    for (const std::size_t size : sizes) {
+        const int repeats = smoke ? 1 : size <= 10 * MB ? 5 : 3;
+        runSize(f, folder, sizeName(size), logText(size), repeats);
+    }
+    runSize(f, folder, "1 MB line", std::string(MB, 'w'), smoke ? 1 : 3);
+
+    if (!smoke) {
+        std::printf("\nGrowth from 1 MB to 50 MB, per MB:\n");
+        std::map<std::string, std::map<std::string, double>> byCase;
+        for (const Row &row : rows)
+            byCase[row.name][row.size] = row.sample.median;
+        for (const auto &[name, bySize] : byCase) {
+            if (bySize.count("1 MB") && bySize.count("50 MB"))
+                std::printf("  %-28s %8.2f ms/MB\n",
+                            name.c_str(),
+                            (bySize.at("50 MB") - bySize.at("1 MB")) / 49.0);
+        }
+        std::printf("\nPeak memory, eight pages of 10 MB each:\n");
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--memory")});
+        child.waitForFinished(600000);
+        std::printf("%s", child.readAllStandardOutput().constData());
+    }
+    return 0;
+}
