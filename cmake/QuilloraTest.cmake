@@ -1,15 +1,19 @@
-# quillora_add_test(<name> LABEL <unit|window|e2e|...> SOURCES <files...>)
+# quillora_add_test(<name> LABEL <unit|window|...> [TIMEOUT <s>] [WRAPPER <script>] SOURCES <files...>)
 # A Qt Test executable linked against the same libraries the program ships, run
 # headless; each function gets a bounded time, so that a dialog left open fails fast.
 
 function(quillora_add_test name)
-    cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES" ${ARGN})
+    cmake_parse_arguments(ARG "" "LABEL;TIMEOUT;WRAPPER" "SOURCES" ${ARGN})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
     endif()
     qt_add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE quillora_testsupport Qt6::Test)
-    add_test(NAME ${name} COMMAND ${name})
+    if(ARG_WRAPPER)
+        add_test(NAME ${name} COMMAND bash ${ARG_WRAPPER} $<TARGET_FILE:${name}>)
+    else()
+        add_test(NAME ${name} COMMAND ${name})
+    endif()
     set_tests_properties(${name} PROPERTIES
         LABELS ${ARG_LABEL}
         TIMEOUT ${ARG_TIMEOUT}
