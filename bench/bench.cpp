@@ -302,6 +302,10 @@ int main(int argc, char *argv[])
         runSize(f, folder, sizeName(size), logText(size), repeats);
     }
     runSize(f, folder, "1 MB line", std::string(MB, 'w'), smoke ? 1 : 3);
+    if (!f.dialogs.problems().isEmpty()) {
+        std::printf("the run went wrong: %s\n", qPrintable(f.dialogs.problems()));
+        return 1;
+    }
 
     if (!smoke) {
         std::printf("\nGrowth from 1 MB to 50 MB, per MB:\n");

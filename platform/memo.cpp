@@ -28,11 +28,19 @@ std::string TMemo::Text() const
 
 void TMemo::SetText(std::string_view bytes)
 {
-    if (bytes.size() > Capacity)
-        throw ECapacityError();
+    replaceText(ByteMapping::Decode(bytes));
+}
+
+void TMemo::LoadText(std::string_view bytes)
+{
     const QString text = ByteMapping::Decode(bytes);
     if (std::size_t(text.size()) > Capacity)
         throw ECapacityError();
+    replaceText(text);
+}
+
+void TMemo::replaceText(const QString &text)
+{
     const QScopedValueRollback replacing(m_replacing, true);
     setPlainText(text); // also clears the undo history
 }

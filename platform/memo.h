@@ -25,8 +25,12 @@ public:
 
     std::string Text() const;
     // Replaces the whole text without reporting a change, and clears the undo history
-    // so that undo never brings back text that belonged to another page.
+    // so that undo never brings back text that belonged to another page. Never refuses:
+    // text that has been in the editing area always goes back in.
     void SetText(std::string_view bytes);
+    // As SetText, for text from outside: raises ECapacityError, leaving the editing area
+    // as it was, when the text has more characters than Capacity.
+    void LoadText(std::string_view bytes);
     void Clear();
 
     int SelLength() const;
@@ -49,6 +53,7 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
+    void replaceText(const QString &text);
     void textEdited();
 
     bool m_replacing = false;

@@ -26,7 +26,7 @@ void TMainForm::LoadPage(const std::string &name)
     }
     {
         const BusyCursor busy;
-        Memo1->SetText(text);
+        Memo1->LoadText(text);
     }
     Pages[std::size_t(c)].Modified = false;
     Pages[std::size_t(c)].Lines->Clear();

@@ -23,6 +23,7 @@ private slots:
     void undoNeverBringsAnotherPagesText();
     void clickingTheSelectedTabRunsNothing();
     void wheelOverTheStripSwitchesThroughBothSteps();
+    void pageOfMoreBytesThanTheCapacityComesBack();
 
 private:
     void wheel(int delta);
@@ -130,6 +131,24 @@ void tst_PageSwitching::wheelOverTheStripSwitchesThroughBothSteps()
     wheel(120);
     QCOMPARE(f->form->TabSet1->TabIndex(), 0);
     QCOMPARE(f->memoText(), std::string("zero\r\n"));
+}
+
+void tst_PageSwitching::pageOfMoreBytesThanTheCapacityComesBack()
+{
+    if (qEnvironmentVariableIsSet("ASAN_OPTIONS"))
+        QSKIP("too slow under the sanitizers");
+    // Typed or pasted, a page may hold more bytes than the capacity counts characters:
+    // three bytes each here. Whatever was in the editing area must go back in.
+    const QString line = QString(63, QChar(0x20AC)) + u'\n';
+    const qsizetype lines = qsizetype(TMemo::Capacity / (63 * 3 + 2)) + 1024;
+    f->form->Memo1->insertPlainText(line.repeated(lines));
+    const std::size_t size = f->memoText().size();
+    QVERIFY(size > TMemo::Capacity);
+    f->form->FileNew->trigger();
+    f->clickTab(1);
+    f->clickTab(0);
+    QCOMPARE(f->memoText().size(), size);
+    QCOMPARE(f->form->TabSet1->TabIndex(), 0);
 }
 
 QTEST_MAIN(tst_PageSwitching)
