@@ -14,9 +14,13 @@ function(quillora_add_test name)
     else()
         add_test(NAME ${name} COMMAND ${name})
     endif()
+    set(sanitizer_environment "")
+    if(QUILLORA_SANITIZE)
+        set(sanitizer_environment ";ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    endif()
     set_tests_properties(${name} PROPERTIES
         LABELS ${ARG_LABEL}
         TIMEOUT ${ARG_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=60000;LANG=C.UTF-8;LC_ALL=C.UTF-8;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/runtime;QT_QPA_PLATFORMTHEME=;QT_STYLE_OVERRIDE=Fusion"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=60000;LANG=C.UTF-8;LC_ALL=C.UTF-8;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/runtime;QT_QPA_PLATFORMTHEME=;QT_STYLE_OVERRIDE=Fusion${sanitizer_environment}"
     )
 endfunction()
