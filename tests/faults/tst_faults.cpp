@@ -31,11 +31,6 @@
 
 namespace {
 
-QByteArray bytes(const std::string &s)
-{
-    return QByteArray::fromStdString(s);
-}
-
 struct Identity
 {
     ino_t inode;

@@ -4,6 +4,7 @@
 #include "application.h"
 #include "scripteddialogs.h"
 
+#include <QByteArray>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -11,6 +12,12 @@
 
 class TMainForm;
 class TAboutForm;
+
+// Bytes as Qt Test prints them readably when a comparison fails.
+inline QByteArray bytes(const std::string &s)
+{
+    return QByteArray::fromStdString(s);
+}
 
 // The two windows as start-up creates them, with every dialog answered by a script.
 class FormFixture

@@ -12,11 +12,6 @@
 
 namespace {
 
-QByteArray bytes(const std::string &s)
-{
-    return QByteArray::fromStdString(s);
-}
-
 struct stat statOf(const std::string &path)
 {
     struct stat st

@@ -13,15 +13,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-QByteArray bytes(const std::string &s)
-{
-    return QByteArray::fromStdString(s);
-}
-
-} // namespace
-
 class tst_CloseQuery : public QObject
 {
     Q_OBJECT

@@ -13,15 +13,6 @@
 
 #include <unistd.h>
 
-namespace {
-
-QByteArray bytes(const std::string &s)
-{
-    return QByteArray::fromStdString(s);
-}
-
-} // namespace
-
 class tst_FileCommands : public QObject
 {
     Q_OBJECT
