@@ -45,81 +45,40 @@ struct MenuDesign
 
 const MenuItemDesign Separator{nullptr, nullptr, "-", {}, nullptr};
 
+// clang-format off
 const std::vector<MenuDesign> &menuDesign()
 {
+    using F = TMainForm;
     static const std::vector<MenuDesign> design = {
-        {&TMainForm::FileMenu,
-         "FileMenu",
-         "&File",
-         &TMainForm::FileMenuClick,
-         {
-             {&TMainForm::FileNew,
-              "FileNew",
-              "&New",
-              QKeySequence("Ctrl+N"),
-              &TMainForm::FileNewClick},
-             {&TMainForm::FileOpen,
-              "FileOpen",
-              "&Open...",
-              QKeySequence("Ctrl+O"),
-              &TMainForm::FileOpenClick},
-             {&TMainForm::FileClose, "FileClose", "&Close", {}, &TMainForm::FileCloseClick},
-             Separator,
-             {&TMainForm::FileSave,
-              "FileSave",
-              "&Save",
-              QKeySequence("Ctrl+S"),
-              &TMainForm::FileSaveClick},
-             {&TMainForm::FileSaveAs, "FileSaveAs", "Save &As...", {}, &TMainForm::FileSaveAsClick},
-             Separator,
-             {&TMainForm::FilePrint, "FilePrint", "&Print", QKeySequence("Ctrl+P"), nullptr},
-             {&TMainForm::FilePrintSetup, "FilePrintSetup", "Prin&t Setup...", {}, nullptr},
-             Separator,
-             {&TMainForm::FileExit, "FileExit", "E&xit", {}, &TMainForm::FileExitClick},
-         }},
-        {&TMainForm::EditMenu,
-         "EditMenu",
-         "&Edit",
-         &TMainForm::EditMenuClick,
-         {
-             {&TMainForm::EditCut,
-              "EditCut",
-              "Cu&t",
-              QKeySequence("Ctrl+X"),
-              &TMainForm::EditCutClick},
-             {&TMainForm::EditCopy,
-              "EditCopy",
-              "&Copy",
-              QKeySequence("Ctrl+C"),
-              &TMainForm::EditCopyClick},
-             {&TMainForm::EditPaste,
-              "EditPaste",
-              "&Paste",
-              QKeySequence("Ctrl+V"),
-              &TMainForm::EditPasteClick},
-         }},
-        {&TMainForm::OptionsMenu,
-         "OptionsMenu",
-         "&Options",
-         nullptr,
-         {
-             {&TMainForm::OptionsFont, "OptionsFont", "&Font...", {}, &TMainForm::OptionsFontClick},
-             {&TMainForm::OptionsBackground,
-              "OptionsBackground",
-              "&Background...",
-              {},
-              &TMainForm::OptionsBackgroundClick},
-         }},
-        {&TMainForm::HelpMenu,
-         "HelpMenu",
-         "&Help",
-         nullptr,
-         {
-             {&TMainForm::HelpAbout, "HelpAbout", "&About...", {}, &TMainForm::HelpAboutClick},
-         }},
+        {&F::FileMenu, "FileMenu", "&File", &F::FileMenuClick, {
+            {&F::FileNew,        "FileNew",        "&New",            QKeySequence("Ctrl+N"), &F::FileNewClick},
+            {&F::FileOpen,       "FileOpen",       "&Open...",        QKeySequence("Ctrl+O"), &F::FileOpenClick},
+            {&F::FileClose,      "FileClose",      "&Close",          {},                     &F::FileCloseClick},
+            Separator,
+            {&F::FileSave,       "FileSave",       "&Save",           QKeySequence("Ctrl+S"), &F::FileSaveClick},
+            {&F::FileSaveAs,     "FileSaveAs",     "Save &As...",     {},                     &F::FileSaveAsClick},
+            Separator,
+            {&F::FilePrint,      "FilePrint",      "&Print",          QKeySequence("Ctrl+P"), nullptr},
+            {&F::FilePrintSetup, "FilePrintSetup", "Prin&t Setup...", {},                     nullptr},
+            Separator,
+            {&F::FileExit,       "FileExit",       "E&xit",           {},                     &F::FileExitClick},
+        }},
+        {&F::EditMenu, "EditMenu", "&Edit", &F::EditMenuClick, {
+            {&F::EditCut,        "EditCut",        "Cu&t",            QKeySequence("Ctrl+X"), &F::EditCutClick},
+            {&F::EditCopy,       "EditCopy",       "&Copy",           QKeySequence("Ctrl+C"), &F::EditCopyClick},
+            {&F::EditPaste,      "EditPaste",      "&Paste",          QKeySequence("Ctrl+V"), &F::EditPasteClick},
+        }},
+        {&F::OptionsMenu, "OptionsMenu", "&Options", nullptr, {
+            {&F::OptionsFont,       "OptionsFont",       "&Font...",       {}, &F::OptionsFontClick},
+            {&F::OptionsBackground, "OptionsBackground", "&Background...", {}, &F::OptionsBackgroundClick},
+        }},
+        {&F::HelpMenu, "HelpMenu", "&Help", nullptr, {
+            {&F::HelpAbout,      "HelpAbout",      "&About...",       {},                     &F::HelpAboutClick},
+        }},
     };
     return design;
 }
+// clang-format on
 
 QString plainCaption(const char *caption)
 {
@@ -246,9 +205,7 @@ void TMainForm::wireEvents()
     };
     Memo1->installEventFilter(this);
     installEventFilter(this);
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        connect(qApp, &QGuiApplication::commitDataRequest, this, &TMainForm::commitData);
-    }
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, &TMainForm::commitData);
 }
 
 const TMainForm::Shortcut *TMainForm::shortcutFor(const QKeyEvent &event) const

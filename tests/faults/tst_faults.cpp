@@ -122,7 +122,7 @@ private:
     // Ctrl+S, answering the message it is expected to show ("" for none).
     void save(const QString &message);
     // The four promises, after a failed save.
-    void expectIntact(const QString &message);
+    void expectIntact();
 
     std::unique_ptr<FormFixture> f;
     std::unique_ptr<TempFolder> folder;
@@ -178,9 +178,8 @@ void tst_Faults::save(const QString &message)
     }
 }
 
-void tst_Faults::expectIntact(const QString &message)
+void tst_Faults::expectIntact()
 {
-    Q_UNUSED(message);
     QCOMPARE(bytes(TempFolder::read(m_path)), bytes(m_old));
     QVERIFY(identityOf(m_path) == m_identity);
     QVERIFY(f->modified(0));
@@ -223,7 +222,7 @@ void tst_Faults::seamFaultsKeepEverything()
         const Armed fault(variable.constData(), value);
         save(QStringLiteral("Error writing file"));
     }
-    expectIntact(QStringLiteral("Error writing file"));
+    expectIntact();
     save({}); // the fault gone, the same page saves
     QCOMPARE(bytes(TempFolder::read(m_path)), bytes(m_edited));
     QVERIFY(!f->modified(0));
@@ -240,7 +239,7 @@ void tst_Faults::inPlaceSaveKeepsIdentity()
         const Armed full("QUILLORA_FAULT_FALLOCATE", "ENOSPC");
         save(QStringLiteral("Error writing file")); // the full disk shows before a byte changes
     }
-    expectIntact({});
+    expectIntact();
     {
         const Armed noTemporary("QUILLORA_FAULT_MKOSTEMP", "EACCES");
         save({});
@@ -283,7 +282,7 @@ void tst_Faults::fullDiskAtEverySize()
         QVERIFY(!f->modified(0));
     } else {
         save(QStringLiteral("Error writing file"));
-        expectIntact({});
+        expectIntact();
     }
 }
 
@@ -313,7 +312,7 @@ void tst_Faults::fileSizeLimitAtEverySize()
     if (fits)
         QCOMPARE(TempFolder::read(m_path).size(), std::size_t(size));
     else
-        expectIntact({});
+        expectIntact();
 }
 
 void tst_Faults::readOnlyFileSystem()
@@ -328,7 +327,7 @@ void tst_Faults::readOnlyFileSystem()
     m_path = mnt + "/page.txt";
     openEdited("old");
     save(QString::fromStdString("Cannot create file " + m_path + "."));
-    expectIntact({});
+    expectIntact();
 }
 
 void tst_Faults::outOfInodes()
@@ -599,7 +598,7 @@ void tst_Faults::closeQueryUnderAFault()
     }
     QVERIFY(!closed);
     QCOMPARE(f->dialogs.shown().back().message.text, QStringLiteral("Error writing file"));
-    expectIntact({});
+    expectIntact();
     QVERIFY(f->form->isVisible());
 }
 

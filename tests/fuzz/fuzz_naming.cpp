@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::abort();
     if (!caption.empty()) {
         const char first = part[0] >= 'a' && part[0] <= 'z' ? char(part[0] - 'a' + 'A') : part[0];
-        if (caption[0] != first || caption.compare(1, std::string::npos, part, 1, caption.size() - 1) != 0)
+        if (caption[0] != first ||
+            caption.compare(1, std::string::npos, part, 1, caption.size() - 1) != 0)
             std::abort();
     }
     // For a well-formed name the caption is well-formed too (never cut inside a

@@ -44,11 +44,14 @@ void tst_Robustness::badInputRoundTrips_data()
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("heavy");
-    QTest::newRow("every byte value") << QByteArray("bytes.bin") << QByteArray::fromStdString(everyByte()) << false;
+    QTest::newRow("every byte value")
+        << QByteArray("bytes.bin") << QByteArray::fromStdString(everyByte()) << false;
     QTest::newRow("one 1 MB line") << QByteArray("line.txt") << QByteArray(1 << 20, 'q') << true;
-    QTest::newRow("a million short lines") << QByteArray("lines.txt") << QByteArray("ab\r\n").repeated(1000000) << true;
+    QTest::newRow("a million short lines")
+        << QByteArray("lines.txt") << QByteArray("ab\r\n").repeated(1000000) << true;
     QTest::newRow("a name with spaces, quotes, a newline and accents")
-        << QByteArray("my \"quoted\" 'file'\nn\xc3\xa4me \xc3\x89t\xc3\xa9.txt") << QByteArray("text\r\n") << false;
+        << QByteArray("my \"quoted\" 'file'\nn\xc3\xa4me \xc3\x89t\xc3\xa9.txt")
+        << QByteArray("text\r\n") << false;
 }
 
 void tst_Robustness::badInputRoundTrips()
@@ -68,7 +71,8 @@ void tst_Robustness::badInputRoundTrips()
     const std::string copy = folder.path("copy of " + name.toStdString());
     f.dialogs.expectSave(copy);
     f.form->FileSaveAs->trigger();
-    const QByteArray expected = QByteArray::fromStdString(TextFile::NormalizeLineBreaks(content.toStdString()));
+    const QByteArray expected =
+        QByteArray::fromStdString(TextFile::NormalizeLineBreaks(content.toStdString()));
     QCOMPARE(QByteArray::fromStdString(TempFolder::read(copy)), expected);
     QCOMPARE(f.form->TabSet1->Caption(0), PageCaption(PageFileName(copy)));
 
