@@ -47,23 +47,24 @@ int wellFormedLength(const unsigned char *p, std::size_t avail, char32_t &cp)
     return 0;
 }
 
-void appendUtf8(std::string &out, char32_t cp)
+char *writeUtf8(char *d, char32_t cp)
 {
     if (cp < 0x80) {
-        out.push_back(char(cp));
+        *d++ = char(cp);
     } else if (cp < 0x800) {
-        out.push_back(char(0xC0 | (cp >> 6)));
-        out.push_back(char(0x80 | (cp & 0x3F)));
+        *d++ = char(0xC0 | (cp >> 6));
+        *d++ = char(0x80 | (cp & 0x3F));
     } else if (cp < 0x10000) {
-        out.push_back(char(0xE0 | (cp >> 12)));
-        out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (cp & 0x3F)));
+        *d++ = char(0xE0 | (cp >> 12));
+        *d++ = char(0x80 | ((cp >> 6) & 0x3F));
+        *d++ = char(0x80 | (cp & 0x3F));
     } else {
-        out.push_back(char(0xF0 | (cp >> 18)));
-        out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (cp & 0x3F)));
+        *d++ = char(0xF0 | (cp >> 18));
+        *d++ = char(0x80 | ((cp >> 12) & 0x3F));
+        *d++ = char(0x80 | ((cp >> 6) & 0x3F));
+        *d++ = char(0x80 | (cp & 0x3F));
     }
+    return d;
 }
 
 } // namespace
@@ -112,31 +113,69 @@ QString Decode(std::string_view bytes)
     return out;
 }
 
+namespace {
+
+bool isPairAt(const char16_t *u, std::size_t i, std::size_t n)
+{
+    return u[i] >= 0xD800 && u[i] <= 0xDBFF && i + 1 < n && u[i + 1] >= 0xDC00 &&
+           u[i + 1] <= 0xDFFF;
+}
+
+bool isEscape(char16_t c)
+{
+    return c >= EscapeBase && c <= EscapeBase + 0xFF;
+}
+
+// Bytes that unit i encodes to (a pair counts at its first half).
+std::size_t encodedLength(const char16_t *u, std::size_t i, std::size_t n)
+{
+    const char16_t c = u[i];
+    if (c == u'\n' || c == ParagraphSeparator)
+        return 2;
+    if (c < 0x80 || isEscape(c))
+        return 1;
+    if (c < 0x800)
+        return 2;
+    return isPairAt(u, i, n) ? 4 : 3;
+}
+
+} // namespace
+
 std::string Encode(QStringView text)
 {
     const auto *u = reinterpret_cast<const char16_t *>(text.utf16());
     const std::size_t n = std::size_t(text.size());
-    std::string out;
-    out.reserve(n + n / 8);
+    // Sized exactly first: one pass to measure is cheaper than growing a large text.
+    std::size_t size = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const char16_t c = u[i];
-        if (c < 0x80) {
-            if (c == u'\n')
-                out.append("\r\n");
-            else
-                out.push_back(char(c));
-        } else if (c == ParagraphSeparator) {
-            out.append("\r\n");
-        } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && u[i + 1] >= 0xDC00 &&
-                   u[i + 1] <= 0xDFFF) {
-            appendUtf8(out, 0x10000 + (char32_t(c - 0xD800) << 10) + (u[i + 1] - 0xDC00));
+        if (c < 0x80 && c != u'\n') {
+            ++size;
+            continue;
+        }
+        const std::size_t length = encodedLength(u, i, n);
+        size += length;
+        if (length == 4)
             ++i;
-        } else if (c >= EscapeBase && c <= EscapeBase + 0xFF) {
-            out.push_back(char(c - EscapeBase));
+    }
+    std::string out(size, '\0');
+    char *d = out.data();
+    for (std::size_t i = 0; i < n; ++i) {
+        const char16_t c = u[i];
+        if (c < 0x80 && c != u'\n') {
+            *d++ = char(c);
+        } else if (c == u'\n' || c == ParagraphSeparator) {
+            *d++ = '\r';
+            *d++ = '\n';
+        } else if (isPairAt(u, i, n)) {
+            d = writeUtf8(d, 0x10000 + (char32_t(c - 0xD800) << 10) + (u[i + 1] - 0xDC00));
+            ++i;
+        } else if (isEscape(c)) {
+            *d++ = char(c - EscapeBase);
         } else {
             // Any other lone surrogate is written in UTF-8's form of its value, which
             // Decode escapes byte by byte: nothing is dropped.
-            appendUtf8(out, c);
+            d = writeUtf8(d, c);
         }
     }
     return out;
