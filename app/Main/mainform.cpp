@@ -257,16 +257,21 @@ void TMainForm::closeEvent(QCloseEvent *event)
 
 void TMainForm::commitData(QSessionManager &manager)
 {
-    // The end of the session asks as closing the window does; a refusal cancels it.
-    if (AllPagesSaved())
-        return;
-    bool CanClose = false;
-    if (manager.allowsInteraction()) {
-        Guard([&] { FormCloseQuery(CanClose); });
-        manager.release();
-    }
-    if (!CanClose)
+    if (!SessionMayEnd([&] { return manager.allowsInteraction(); }))
         manager.cancel();
+    manager.release();
+}
+
+bool TMainForm::SessionMayEnd(const std::function<bool()> &allowsInteraction)
+{
+    // The end of the session asks as closing the window does. Where it may not ask,
+    // unsaved pages refuse it rather than be lost.
+    if (AllPagesSaved())
+        return true;
+    bool CanClose = false;
+    if (allowsInteraction())
+        Guard([&] { FormCloseQuery(CanClose); });
+    return CanClose;
 }
 
 void TMainForm::FormCreate()

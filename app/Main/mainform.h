@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,10 @@ public:
     void OptionsFontClick();
     void OptionsBackgroundClick();
     void HelpAboutClick();
+
+    // Whether the desktop session may end; allowsInteraction is asked only when a
+    // question is needed (the session manager hands out the right to ask).
+    bool SessionMayEnd(const std::function<bool()> &allowsInteraction);
 
     void TabSet1Change(int NewTab, bool &AllowChange);
     void TabSet1Click();

@@ -28,6 +28,8 @@ private slots:
     void untitledPageAnsweredYesGoesThroughTheSaveDialog();
     void failedWriteKeepsTheWindowOpen();
     void fileThatCannotBeCreatedEndsTheQuery();
+    void sessionEndAsksAsClosingDoes_data();
+    void sessionEndAsksAsClosingDoes();
 
 private:
     // Opens a new file with content into page index (made with File > New when needed),
@@ -209,6 +211,33 @@ void tst_CloseQuery::fileThatCannotBeCreatedEndsTheQuery()
     QVERIFY(f->modified(0));
     QVERIFY(f->modified(1));
     QVERIFY(f->form->isVisible());
+}
+
+void tst_CloseQuery::sessionEndAsksAsClosingDoes_data()
+{
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<bool>("interaction");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("mayEnd");
+    QTest::newRow("nothing modified") << false << false << int(TModalResult::None) << true;
+    QTest::newRow("modified, may not ask") << true << false << int(TModalResult::None) << false;
+    QTest::newRow("modified, answered No") << true << true << int(TModalResult::No) << true;
+    QTest::newRow("modified, answered Cancel")
+        << true << true << int(TModalResult::Cancel) << false;
+}
+
+void tst_CloseQuery::sessionEndAsksAsClosingDoes()
+{
+    QFETCH(bool, modified);
+    QFETCH(bool, interaction);
+    QFETCH(int, answer);
+    QFETCH(bool, mayEnd);
+    if (modified)
+        f->type(QStringLiteral("unsaved"));
+    if (answer != int(TModalResult::None))
+        f->dialogs.expectMessage(TModalResult(answer));
+    QCOMPARE(f->form->SessionMayEnd([&] { return interaction; }), mayEnd);
+    QCOMPARE(f->memoText(), modified ? std::string("unsaved") : std::string());
 }
 
 QTEST_MAIN(tst_CloseQuery)
