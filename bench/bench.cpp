@@ -88,13 +88,6 @@ void paint(QWidget *widget)
     widget->repaint();
 }
 
-std::string writeFile(const std::string &path, const std::string &bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(bytes.data(), std::streamsize(bytes.size()));
-    return path;
-}
-
 struct Row
 {
     std::string name;
@@ -162,7 +155,7 @@ void runSize(FormFixture &f,
              int repeats)
 {
     TMainForm &form = *f.form;
-    const std::string path = writeFile(folder.path("in-" + label + ".txt"), text);
+    const std::string path = folder.write("in-" + label + ".txt", text);
     const std::string lf = [&] {
         std::string s = text;
         s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
@@ -254,7 +247,7 @@ int memoryMode()
 {
     FormFixture f;
     const TempFolder folder;
-    const std::string path = writeFile(folder.path("ten.txt"), logText(10 * MB));
+    const std::string path = folder.write("ten.txt", logText(10 * MB));
     for (int i = 0; i < int(PageCount); ++i) {
         if (i > 0) {
             f.form->FileNew->trigger();

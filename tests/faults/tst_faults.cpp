@@ -66,6 +66,13 @@ private:
     const char *m_variable;
 };
 
+// Every name in the folder of path, hidden ones included: a temporary file would show.
+QStringList entriesBeside(const std::string &path)
+{
+    const QString folder = QString::fromStdString(path.substr(0, path.rfind('/')));
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
 bool seamLoaded()
 {
     return qgetenv("LD_PRELOAD").contains("faultinject");
@@ -120,6 +127,8 @@ private:
     // Opens a file of old bytes into page 0 and edits it.
     void openEdited(const std::string &old, const QString &edit = QStringLiteral("edited "));
     // Ctrl+S, answering the message it is expected to show ("" for none).
+    // Replaces the page's whole text with size bytes, as a user edit.
+    void replaceTextWith(int size);
     void save(const QString &message);
     // The four promises, after a failed save.
     void expectIntact();
@@ -154,14 +163,21 @@ void tst_Faults::openEdited(const std::string &old, const QString &edit)
 {
     m_old = old;
     if (!TempFolder::exists(m_path) || TempFolder::read(m_path) != old)
-        folder->write(m_path.substr(m_path.rfind('/') + 1), old);
+        TempFolder::writeAt(m_path, old);
     f->dialogs.expectOpen(m_path);
     f->form->FileOpen->trigger();
     f->form->Memo1->insertPlainText(edit);
     m_edited = f->memoText();
     m_identity = identityOf(m_path);
-    m_entries = QDir(QString::fromStdString(m_path.substr(0, m_path.rfind('/'))))
-                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    m_entries = entriesBeside(m_path);
+}
+
+void tst_Faults::replaceTextWith(int size)
+{
+    f->form->Memo1->selectAll();
+    f->form->Memo1->insertPlainText(QString(size, u'n'));
+    m_edited = f->memoText();
+    Pages[0].Modified = true; // an empty replacement of an empty selection reports nothing
 }
 
 void tst_Faults::save(const QString &message)
@@ -184,9 +200,7 @@ void tst_Faults::expectIntact()
     QVERIFY(identityOf(m_path) == m_identity);
     QVERIFY(f->modified(0));
     QCOMPARE(bytes(f->memoText()), bytes(m_edited));
-    const QString dir = QString::fromStdString(m_path.substr(0, m_path.rfind('/')));
-    QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             m_entries);
+    QCOMPARE(entriesBeside(m_path), m_entries);
 }
 
 void tst_Faults::seamFaultsKeepEverything_data()
@@ -269,13 +283,9 @@ void tst_Faults::fullDiskAtEverySize()
     QCOMPARE(::mkdir(mnt.c_str(), 0755), 0);
     mountTmpfs(mnt, "size=64k");
     m_path = mnt + "/page.txt";
-    TempFolder::read(folder->write("mnt/page.txt", "old"));
     folder->write("mnt/filler", std::string(44 * 1024, 'f'));
     openEdited("old", {});
-    f->form->Memo1->selectAll();
-    f->form->Memo1->insertPlainText(QString(size, u'n'));
-    m_edited = f->memoText();
-    Pages[0].Modified = true; // an empty replacement of an empty selection reports nothing
+    replaceTextWith(size);
     if (fits) {
         save({});
         QCOMPARE(TempFolder::read(m_path).size(), std::size_t(size));
@@ -301,10 +311,7 @@ void tst_Faults::fileSizeLimitAtEverySize()
     QFETCH(int, size);
     QFETCH(bool, fits);
     openEdited("old", {});
-    f->form->Memo1->selectAll();
-    f->form->Memo1->insertPlainText(QString(size, u'n'));
-    m_edited = f->memoText();
-    Pages[0].Modified = true;
+    replaceTextWith(size);
     {
         const FileSizeLimit limit(16384);
         save(fits ? QString() : QStringLiteral("Error writing file"));

@@ -76,12 +76,16 @@ std::string TempFolder::path(const std::string &name) const
 
 std::string TempFolder::write(const std::string &name, const std::string &bytes) const
 {
-    const std::string full = path(name);
-    std::ofstream out(full, std::ios::binary | std::ios::trunc);
+    return writeAt(path(name), bytes);
+}
+
+std::string TempFolder::writeAt(const std::string &path, const std::string &bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), std::streamsize(bytes.size()));
     if (!out.flush())
-        throw std::runtime_error("cannot write " + full);
-    return full;
+        throw std::runtime_error("cannot write " + path);
+    return path;
 }
 
 std::string TempFolder::read(const std::string &path)

@@ -50,6 +50,8 @@ public:
     TempFolder();
     std::string path(const std::string &name) const;
     std::string write(const std::string &name, const std::string &bytes) const;
+    // Writes bytes to any path, in the folder or not, and returns the path.
+    static std::string writeAt(const std::string &path, const std::string &bytes);
     static std::string read(const std::string &path);
     static bool exists(const std::string &path);
     // Names in the folder, hidden ones included.
