@@ -1,16 +1,23 @@
 // SPDX-License-Identifier: MIT
 //
-// Saving never loses the old file. The new text goes to a temporary file in the same
-// folder, is flushed to disk, takes the old file's mode and owner, and is renamed over the
-// old file; a failure at any step removes the temporary file and leaves the old one as it
-// was. Where renaming would change the file's identity (hard links, extended attributes
-// or an ACL, an owner we cannot give, a folder that takes no new file), the file is
-// written in place instead, with its new size reserved first so that a full disk shows
-// before any byte changes.
+// Saving gives the file its new bytes without changing what the file is or who may use it.
+//
+// An existing file is opened once for writing, with no link followed and without blocking:
+// the open is the kernel's own answer to whether the user may write it, and its descriptor,
+// checked to be the regular file that was examined, is the one an in-place write uses.
+// The new text goes to a private temporary file in the same folder, is flushed to disk,
+// takes the old file's owner and mode, and is renamed over the old file, which is then old
+// or new, never a mix. Where renaming would change the file's identity (hard links,
+// extended attributes or an ACL, an owner we cannot give, a folder that takes no new file,
+// a file mounted over the name) the file is written in place instead, its new size
+// reserved first where the file system can, so that a full disk shows before any byte
+// changes. A new file is created as any program creates one, so the umask or the folder's
+// default ACL decides its mode.
 
 #include "textfile.h"
 
 #include "exceptions.h"
+#include "paths.h"
 #include "unixfile.h"
 
 #include <cerrno>
@@ -25,49 +32,51 @@
 namespace TextFile {
 namespace {
 
-constexpr int MaxSymlinks = 40;
-
-std::string folderOf(const std::string &path)
+// The regular file that is saved over, open for writing.
+struct OldFile
 {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+    // Invalid for a program that is running (ETXTBSY): it can be replaced, not written.
+    UnixFile file;
+    struct stat st
+    {
+    };
+};
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-std::string nameOf(const std::string &path)
+// Opens the file that lstat examined, or raises EFCreateError when the user may not write
+// it or something else has taken its place (a link, a FIFO, another file).
+OldFile openOld(const std::string &path, const std::string &target, const struct stat &examined)
 {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The file a path finally names, following symbolic links (which stay links).
-std::string finalTarget(const std::string &path)
-{
-    std::string current = path;
-    for (int hops = 0; hops < MaxSymlinks; ++hops) {
-        struct stat st
-        {
-        };
-        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return current;
-        std::string link(std::size_t(st.st_size > 0 ? st.st_size : PATH_MAX), '\0');
-        const ssize_t length = ::readlink(current.c_str(), link.data(), link.size());
-        if (length < 0)
-            throw EFCreateError(path);
-        link.resize(std::size_t(length));
-        current = link.starts_with('/') ? link : folderOf(current) + '/' + link;
+    OldFile old{
+        UnixFile(::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)),
+        examined};
+    if (!old.file.valid()) {
+        // The kernel checks the permission before it finds the program running.
+        if (errno == ETXTBSY)
+            return old;
+        throw EFCreateError(path);
     }
-    throw EFCreateError(path);
+    if (::fstat(old.file.fd(), &old.st) != 0 || !S_ISREG(old.st.st_mode) ||
+        !sameFile(old.st, examined))
+        throw EFCreateError(path);
+    return old;
 }
 
-bool hasExtendedAttributes(const std::string &path)
+bool hasExtendedAttributes(const OldFile &old, const std::string &target)
 {
-    const ssize_t size = ::listxattr(path.c_str(), nullptr, 0);
+    const auto list = [&](char *names, std::size_t size) {
+        return old.file.valid() ? ::flistxattr(old.file.fd(), names, size)
+                                : ::llistxattr(target.c_str(), names, size);
+    };
+    const ssize_t size = list(nullptr, 0);
     if (size <= 0)
         return false;
     std::string names(std::size_t(size), '\0');
-    const ssize_t got = ::listxattr(path.c_str(), names.data(), names.size());
+    const ssize_t got = list(names.data(), names.size());
     if (got <= 0)
         return got < 0; // changed meanwhile: assume it has some
     names.resize(std::size_t(got));
@@ -107,29 +116,54 @@ bool syncFolder(const std::string &folder)
     return !dir.valid() || ::fsync(dir.fd()) == 0 || errno == EINVAL || errno == EROFS;
 }
 
-mode_t creationMode()
+// Reserves size bytes without changing the file's length, so that a full disk shows
+// before any byte changes. Not posix_fallocate: where the file system cannot reserve, it
+// emulates by reading the file, which fails on a write-only descriptor. Such a file
+// system is written without a reservation.
+bool reserve(int fd, off_t size)
 {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+    for (;;) {
+        if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0)
+            return true;
+        if (errno != EINTR)
+            return errno == EOPNOTSUPP || errno == ENOSYS;
+    }
 }
 
-void writeInPlace(const std::string &path, const std::string &target, std::string_view bytes)
+void writeInPlace(const std::string &path, OldFile &old, std::string_view bytes)
 {
-    UnixFile file(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
-    if (!file.valid())
+    if (!old.file.valid())
         throw EFCreateError(path);
-    if (!bytes.empty()) {
-        const int reserved = ::posix_fallocate(file.fd(), 0, off_t(bytes.size()));
-        if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL)
-            throw EWriteError();
-    }
-    if (!writeAll(file.fd(), bytes, 0) || ::ftruncate(file.fd(), off_t(bytes.size())) != 0 ||
-        ::fsync(file.fd()) != 0 || !file.close())
+    const int fd = old.file.fd();
+    const off_t size = off_t(bytes.size());
+    if ((size > 0 && !reserve(fd, size)) || !writeAll(fd, bytes, 0) || ::ftruncate(fd, size) != 0 ||
+        ::fsync(fd) != 0 || !old.file.close())
         throw EWriteError();
 }
 
-// A temporary file that is removed unless it was renamed into place.
+// Nothing to preserve: the kernel applies the umask or the folder's default ACL. A file
+// that could not be written whole is removed again.
+void writeNew(const std::string &path, const std::string &target, std::string_view bytes)
+{
+    UnixFile file(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+    if (!file.valid())
+        throw EFCreateError(path);
+    struct stat made
+    {
+    };
+    if (::fstat(file.fd(), &made) == 0 && writeAll(file.fd(), bytes, 0) &&
+        ::fsync(file.fd()) == 0 && file.close() && syncFolder(folderOf(target)))
+        return;
+    struct stat now
+    {
+    };
+    if (::lstat(target.c_str(), &now) == 0 && made.st_ino != 0 && sameFile(now, made))
+        ::unlink(target.c_str());
+    throw EWriteError();
+}
+
+// A temporary file that is removed unless it was renamed into place. It is created 0600
+// and stays so until its bytes are complete: killed part-way, it shows nobody anything.
 class TemporaryFile
 {
 public:
@@ -138,18 +172,27 @@ public:
         , m_file(::mkostemp(m_path.data(), O_CLOEXEC))
     {
     }
-    ~TemporaryFile()
-    {
-        m_file.close();
-        if (!m_renamed)
-            ::unlink(m_path.c_str());
-    }
+    ~TemporaryFile() { remove(); }
     TemporaryFile(const TemporaryFile &) = delete;
     TemporaryFile &operator=(const TemporaryFile &) = delete;
 
     bool created() const { return m_file.valid(); }
     int fd() const { return m_file.fd(); }
     bool close() { return m_file.close(); }
+    void remove()
+    {
+        m_file.close();
+        if (!m_renamed && !m_removed)
+            ::unlink(m_path.c_str());
+        m_removed = true;
+    }
+    // A file created in a folder with a default ACL takes that ACL. The file it replaces
+    // has none (a file with an ACL is written in place), so its successor may have none.
+    bool dropInheritedAcl()
+    {
+        return ::fremovexattr(fd(), "system.posix_acl_access") == 0 || errno == ENODATA ||
+               errno == EOPNOTSUPP;
+    }
     bool renameTo(const std::string &target)
     {
         m_renamed = ::rename(m_path.c_str(), target.c_str()) == 0;
@@ -160,50 +203,85 @@ private:
     std::string m_path;
     UnixFile m_file;
     bool m_renamed = false;
+    bool m_removed = false;
 };
+
+// Only root gives files away: anyone else saves another user's file in place rather than
+// write it twice.
+bool ownerCanBeGiven(int fd, const struct stat &old)
+{
+    struct stat mine
+    {
+    };
+    return ::fstat(fd, &mine) == 0 && (mine.st_uid == old.st_uid || ::geteuid() == 0);
+}
+
+// Owner first: changing it clears the setuid and setgid bits.
+bool giveOwnerAndMode(int fd, const struct stat &old)
+{
+    struct stat mine
+    {
+    };
+    return ::fstat(fd, &mine) == 0 &&
+           ((mine.st_uid == old.st_uid && mine.st_gid == old.st_gid) ||
+            ::fchown(fd, old.st_uid, old.st_gid) == 0) &&
+           ::fchmod(fd, old.st_mode & 07777) == 0;
+}
+
+void replace(const std::string &path,
+             const std::string &target,
+             OldFile &old,
+             std::string_view bytes)
+{
+    TemporaryFile temporary(target);
+    if (!temporary.created() || !temporary.dropInheritedAcl() ||
+        !ownerCanBeGiven(temporary.fd(), old.st)) {
+        temporary.remove();
+        writeInPlace(path, old, bytes);
+        return;
+    }
+    if (!writeAll(temporary.fd(), bytes, 0) || ::fsync(temporary.fd()) != 0)
+        throw EWriteError();
+    if (!giveOwnerAndMode(temporary.fd(), old.st)) {
+        temporary.remove();
+        writeInPlace(path, old, bytes);
+        return;
+    }
+    if (!temporary.close())
+        throw EWriteError();
+    if (!temporary.renameTo(target)) {
+        // A file mounted over the name cannot be renamed over, but it can be written.
+        if (errno != EBUSY)
+            throw EWriteError();
+        temporary.remove();
+        writeInPlace(path, old, bytes);
+        return;
+    }
+    if (!syncFolder(folderOf(target)))
+        throw EWriteError();
+}
 
 } // namespace
 
 void Write(const std::string &path, std::string_view bytes)
 {
     const std::string target = finalTarget(path);
-    struct stat old
+    struct stat examined
     {
     };
-    const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (exists && !S_ISREG(old.st_mode))
-        throw EFCreateError(path);
-    if (exists && (old.st_nlink > 1 || hasExtendedAttributes(target))) {
-        writeInPlace(path, target, bytes);
-        return;
-    }
-
-    TemporaryFile temporary(target);
-    if (!temporary.created()) {
-        if (!exists)
+    if (::lstat(target.c_str(), &examined) != 0) {
+        if (errno != ENOENT)
             throw EFCreateError(path);
-        writeInPlace(path, target, bytes);
+        writeNew(path, target, bytes);
         return;
     }
-    if (exists) {
-        // Owner first: changing it clears the setuid and setgid bits.
-        struct stat mine
-        {
-        };
-        const bool ownerGiven = ::fstat(temporary.fd(), &mine) == 0 &&
-                                ((mine.st_uid == old.st_uid && mine.st_gid == old.st_gid) ||
-                                 ::fchown(temporary.fd(), old.st_uid, old.st_gid) == 0);
-        if (!ownerGiven || ::fchmod(temporary.fd(), old.st_mode & 07777) != 0) {
-            temporary.close();
-            writeInPlace(path, target, bytes);
-            return;
-        }
-    } else if (::fchmod(temporary.fd(), creationMode()) != 0) {
-        throw EWriteError();
-    }
-    if (!writeAll(temporary.fd(), bytes, 0) || ::fsync(temporary.fd()) != 0 || !temporary.close() ||
-        !temporary.renameTo(target) || !syncFolder(folderOf(target)))
-        throw EWriteError();
+    if (!S_ISREG(examined.st_mode))
+        throw EFCreateError(path);
+    OldFile old = openOld(path, target, examined);
+    if (old.st.st_nlink > 1 || hasExtendedAttributes(old, target))
+        writeInPlace(path, old, bytes);
+    else
+        replace(path, target, old, bytes);
 }
 
 } // namespace TextFile

@@ -17,9 +17,10 @@ std::string Read(const std::string &path, std::size_t limit);
 // Each lone LF and each lone CR becomes CR LF; CR LF stays.
 std::string NormalizeLineBreaks(std::string_view text);
 
-// Replaces the file's contents so that a failure leaves the old file as it was; see
-// safesave.cpp. Raises EFCreateError when no file can be created, EWriteError when
-// writing fails.
+// Gives the file at path (its links followed) the bytes, keeping what the file is and
+// who may use it; see safesave.cpp. A file that is replaced is old or new after any
+// failure; a file written in place may be left partly written. Raises EFCreateError when
+// the file cannot be created or the user may not write it, EWriteError when writing fails.
 void Write(const std::string &path, std::string_view bytes);
 
 } // namespace TextFile

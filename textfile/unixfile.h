@@ -2,6 +2,7 @@
 #pragma once
 
 #include <unistd.h>
+#include <utility>
 
 // Owns a file descriptor and closes it.
 class UnixFile
@@ -15,6 +16,10 @@ public:
     {
         if (m_fd >= 0)
             ::close(m_fd);
+    }
+    UnixFile(UnixFile &&other) noexcept
+        : m_fd(std::exchange(other.m_fd, -1))
+    {
     }
     UnixFile(const UnixFile &) = delete;
     UnixFile &operator=(const UnixFile &) = delete;

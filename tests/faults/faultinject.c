@@ -5,10 +5,17 @@
  * test sets around the operation under test:
  *
  *   QUILLORA_FAULT_PWRITE=errno:N    pwrite succeeds for N bytes in all, then fails
+ *   QUILLORA_FAULT_PWRITE=kill:N     pwrite succeeds for N bytes in all, then the process is
+ *                                    killed (SIGKILL), as by a power cut or kill -9
  *   QUILLORA_FAULT_FSYNC=errno       fsync fails
  *   QUILLORA_FAULT_RENAME=errno      rename fails
  *   QUILLORA_FAULT_MKOSTEMP=errno    no temporary file can be made
- *   QUILLORA_FAULT_FALLOCATE=errno   posix_fallocate fails
+ *   QUILLORA_FAULT_FALLOCATE=errno   fallocate and posix_fallocate fail; EOPNOTSUPP stands
+ *                                    for a file system without native reservation, where
+ *                                    glibc's posix_fallocate falls back to reading the file
+ *                                    and so fails with EBADF on a write-only descriptor
+ *   QUILLORA_FAULT_SWAP=PATH         just before PATH is opened for writing, PATH.swap is
+ *                                    renamed over it (a file swapped after it was examined)
  *   QUILLORA_FAULT_READ=errno        read from a regular file fails
  *   QUILLORA_FAULT_READ=shrink|grow  the file loses or gains bytes after the first read
  *
@@ -18,6 +25,8 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -37,7 +46,8 @@ static int errnoOf(const char *text)
                  {"EACCES", EACCES},
                  {"EROFS", EROFS},
                  {"EDQUOT", EDQUOT},
-                 {"EFBIG", EFBIG}};
+                 {"EFBIG", EFBIG},
+                 {"EOPNOTSUPP", EOPNOTSUPP}};
     for (size_t i = 0; i < sizeof names / sizeof names[0]; ++i) {
         if (strncmp(text, names[i].name, strlen(names[i].name)) == 0)
             return names[i].value;
@@ -67,6 +77,8 @@ ssize_t pwrite(int fd, const void *buf, size_t count, off_t offset)
         const char *colon = strchr(fault, ':');
         const unsigned long long allowed = colon ? strtoull(colon + 1, NULL, 10) : 0;
         if (writtenSinceArmed >= allowed) {
+            if (strncmp(fault, "kill", 4) == 0)
+                raise(SIGKILL);
             errno = errnoOf(fault);
             return -1;
         }
@@ -109,12 +121,47 @@ int mkostemp(char *name, int flags)
     return NEXT(mkostemp)(name, flags);
 }
 
+int fallocate(int fd, int mode, off_t offset, off_t length)
+{
+    const char *fault = armed("QUILLORA_FAULT_FALLOCATE");
+    if (fault) {
+        errno = errnoOf(fault);
+        return -1;
+    }
+    return NEXT(fallocate)(fd, mode, offset, length);
+}
+
 int posix_fallocate(int fd, off_t offset, off_t length)
 {
     const char *fault = armed("QUILLORA_FAULT_FALLOCATE");
-    if (fault)
-        return errnoOf(fault);
-    return NEXT(posix_fallocate)(fd, offset, length);
+    if (!fault)
+        return NEXT(posix_fallocate)(fd, offset, length);
+    if (errnoOf(fault) == EOPNOTSUPP)
+        return (fcntl(fd, F_GETFL) & O_ACCMODE) == O_WRONLY ? EBADF : 0;
+    return errnoOf(fault);
+}
+
+static void swapBeforeOpening(const char *path, int flags)
+{
+    const char *swapped = armed("QUILLORA_FAULT_SWAP");
+    if (!swapped || (flags & O_ACCMODE) == O_RDONLY || strcmp(path, swapped) != 0)
+        return;
+    char from[4096];
+    snprintf(from, sizeof from, "%s.swap", swapped);
+    NEXT(rename)(from, swapped); /* once: afterwards PATH.swap is gone */
+}
+
+int open(const char *path, int flags, ...)
+{
+    mode_t mode = 0;
+    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = va_arg(arguments, mode_t);
+        va_end(arguments);
+    }
+    swapBeforeOpening(path, flags);
+    return NEXT(open)(path, flags, mode);
 }
 
 ssize_t read(int fd, void *buf, size_t count)

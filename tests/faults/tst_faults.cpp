@@ -9,6 +9,7 @@
 #include "mainform.h"
 #include "memo.h"
 #include "pagetable.h"
+#include "seam.h"
 #include "tabset.h"
 #include "textfile.h"
 
@@ -50,37 +51,11 @@ Identity identityOf(const std::string &path)
     return {st.st_ino, st.st_mode, st.st_uid, st.st_nlink};
 }
 
-// Arms one fault of the seam for as long as it lives.
-class Armed
-{
-public:
-    Armed(const char *variable, const QByteArray &value)
-        : m_variable(variable)
-    {
-        if (!value.isEmpty())
-            qputenv(variable, value);
-    }
-    ~Armed() { qunsetenv(m_variable); }
-
-private:
-    const char *m_variable;
-};
-
 // Every name in the folder of path, hidden ones included: a temporary file would show.
 QStringList entriesBeside(const std::string &path)
 {
     const QString folder = QString::fromStdString(path.substr(0, path.rfind('/')));
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-}
-
-bool seamLoaded()
-{
-    return qgetenv("LD_PRELOAD").contains("faultinject");
-}
-
-bool privateMounts()
-{
-    return qEnvironmentVariableIsSet("QUILLORA_PRIVATE_MOUNTS");
 }
 
 void mountTmpfs(const std::string &where, const char *options)
@@ -212,8 +187,6 @@ void tst_Faults::seamFaultsKeepEverything_data()
     QTest::newRow("rename: EXDEV")
         << QByteArray("QUILLORA_FAULT_RENAME") << QByteArray("EXDEV") << 100;
     QTest::newRow("rename: EIO") << QByteArray("QUILLORA_FAULT_RENAME") << QByteArray("EIO") << 100;
-    QTest::newRow("rename: EBUSY")
-        << QByteArray("QUILLORA_FAULT_RENAME") << QByteArray("EBUSY") << 100;
     QTest::newRow("write fails at byte 0")
         << QByteArray("QUILLORA_FAULT_PWRITE") << QByteArray("ENOSPC:0") << 100;
     QTest::newRow("write fails at byte 1")

@@ -4,6 +4,8 @@
 #include "fixtures.h"
 #include "textfile.h"
 
+#include <QFile>
+#include <QProcess>
 #include <QTest>
 
 #include <fcntl.h>
@@ -48,10 +50,13 @@ private slots:
     void refusesAFileOverTheLimitBeforeReading();
 
     void savesNewFileWithTheUsualMode();
+    void newFileTakesTheFolderDefaultAcl();
+    void newFileThatCannotBeWrittenIsRemoved();
     void saveKeepsModeAndOwner_data();
     void saveKeepsModeAndOwner();
     void saveThroughSymlinksWritesTheTarget();
     void saveKeepsHardLinksTogether();
+    void saveReplacesARunningProgram();
     void saveRefusesATargetThatIsNotAFile();
     void saveIntoAMissingFolderCannotCreate();
     void fullDiskLeavesTheOldFile_data();
@@ -152,6 +157,35 @@ void tst_TextFile::savesNewFileWithTheUsualMode()
     QCOMPARE(folder.entries(), QStringList{"new.txt"});
 }
 
+void tst_TextFile::newFileTakesTheFolderDefaultAcl()
+{
+    const TempFolder folder;
+    const std::string shared = folder.path("shared");
+    QCOMPARE(::mkdir(shared.c_str(), 0755), 0);
+    if (QProcess::execute(QStringLiteral("setfacl"),
+                          {"-d", "-m", "u::rw,g::rw,o::r", QString::fromStdString(shared)}) != 0)
+        QSKIP("setfacl is missing or the file system takes no ACL");
+    const mode_t mask = ::umask(022);
+    const std::string path = shared + "/new.txt";
+    TextFile::Write(path, "text");
+    ::umask(mask);
+    QCOMPARE(bytes(TempFolder::read(path)), QByteArray("text"));
+    QCOMPARE(statOf(path).st_mode & 07777, mode_t(0664)); // the ACL decides, not the umask
+}
+
+void tst_TextFile::newFileThatCannotBeWrittenIsRemoved()
+{
+    const TempFolder folder;
+    QString failure;
+    {
+        const FileSizeLimit full(8192);
+        failure =
+            failureOf([&] { TextFile::Write(folder.path("new.txt"), std::string(12000, 'n')); });
+    }
+    QCOMPARE(failure, QStringLiteral("Error writing file"));
+    QCOMPARE(folder.entries(), QStringList());
+}
+
 void tst_TextFile::saveKeepsModeAndOwner_data()
 {
     QTest::addColumn<int>("mode");
@@ -216,6 +250,23 @@ void tst_TextFile::saveKeepsHardLinksTogether()
     QCOMPARE(bytes(TempFolder::read(second)), QByteArray("new text"));
     QCOMPARE(statOf(first).st_ino, inode);
     QCOMPARE(statOf(second).st_nlink, nlink_t(2));
+}
+
+void tst_TextFile::saveReplacesARunningProgram()
+{
+    // A running program cannot be opened for writing (ETXTBSY), but it can be replaced.
+    const TempFolder folder;
+    const std::string program = folder.path("sleeper");
+    QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), QString::fromStdString(program)));
+    QProcess running;
+    running.start(QString::fromStdString(program), {QStringLiteral("60")});
+    QVERIFY(running.waitForStarted());
+    const QString failure = failureOf([&] { TextFile::Write(program, "#!/bin/sh\n"); });
+    running.kill();
+    running.waitForFinished();
+    QCOMPARE(failure, QString());
+    QCOMPARE(bytes(TempFolder::read(program)), QByteArray("#!/bin/sh\n"));
+    QCOMPARE(folder.entries(), QStringList{"sleeper"});
 }
 
 void tst_TextFile::saveRefusesATargetThatIsNotAFile()

@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+// Arms one fault of the LD_PRELOAD seam (faultinject.c) for as long as it lives.
+class Armed
+{
+public:
+    Armed(const char *variable, const QByteArray &value)
+        : m_variable(variable)
+    {
+        if (!value.isEmpty())
+            qputenv(variable, value);
+    }
+    ~Armed() { qunsetenv(m_variable); }
+    Armed(const Armed &) = delete;
+    Armed &operator=(const Armed &) = delete;
+
+private:
+    const char *m_variable;
+};
+
+inline bool seamLoaded()
+{
+    return qgetenv("LD_PRELOAD").contains("faultinject");
+}
+
+// Set by run-in-namespace.sh when the suite runs as root in a mount namespace of its own.
+inline bool privateMounts()
+{
+    return qEnvironmentVariableIsSet("QUILLORA_PRIVATE_MOUNTS");
+}
