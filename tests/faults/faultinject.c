@@ -6,7 +6,7 @@
  *
  *   QUILLORA_FAULT_PWRITE=errno:N    pwrite succeeds for N bytes in all, then fails
  *   QUILLORA_FAULT_PWRITE=kill:N     pwrite succeeds for N bytes in all, then the process is
- *                                    killed (SIGKILL), as by a power cut or kill -9
+ *                                    killed (SIGKILL), as by kill -9
  *   QUILLORA_FAULT_FSYNC=errno       fsync fails
  *   QUILLORA_FAULT_RENAME=errno      rename fails
  *   QUILLORA_FAULT_MKOSTEMP=errno    no temporary file can be made
