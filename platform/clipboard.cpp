@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "clipboard.h"
 
+#include "bytemapping.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -14,6 +16,10 @@
 #include <string_view>
 
 namespace {
+
+// The editor's own copy of the bytes, so that a cut and paste inside it keeps bytes that
+// the text other programs read cannot carry.
+const QString BytesFormat = QStringLiteral("application/x-quillora-bytes");
 
 struct FreeDeleter
 {
@@ -193,4 +199,21 @@ void TClipboard::changed()
     }
     const QMimeData *data = clipboard->mimeData();
     m_hasText = data != nullptr && data->hasText();
+}
+
+QMimeData *MimeDataFromShownText(QStringView shown)
+{
+    auto *data = new QMimeData;
+    data->setText(ByteMapping::ToForeignText(shown));
+    data->setData(BytesFormat, QByteArray::fromStdString(ByteMapping::Encode(shown)));
+    return data;
+}
+
+QString ShownTextFromMimeData(const QMimeData &data)
+{
+    if (data.hasFormat(BytesFormat)) {
+        const QByteArray bytes = data.data(BytesFormat);
+        return ByteMapping::Decode(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    }
+    return ByteMapping::FromForeignText(data.text());
 }

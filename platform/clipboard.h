@@ -2,8 +2,12 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
+#include <QStringView>
 
 #include <memory>
+
+class QMimeData;
 
 // Whether the clipboard holds plain text, answered at once. The answer is kept current
 // from the clipboard's change notifications: asking the program that owns the clipboard
@@ -28,3 +32,11 @@ private:
     bool m_hasText = false;
     std::unique_ptr<X11Query> m_x11;
 };
+
+// What the editing area puts on the clipboard for the text it shows: other programs read
+// it as Unicode (a byte that is not UTF-8 reads as U+FFFD), and the editor reads back the
+// exact bytes.
+QMimeData *MimeDataFromShownText(QStringView shown);
+
+// The text the editing area shows for what the clipboard or a drop holds.
+QString ShownTextFromMimeData(const QMimeData &data);
