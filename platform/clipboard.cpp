@@ -55,8 +55,7 @@ public:
     // which went to a window now destroyed, is never taken for this one.
     void ask()
     {
-        if (m_window != XCB_NONE)
-            xcb_destroy_window(m_connection, m_window);
+        cancel();
         m_window = xcb_generate_id(m_connection);
         xcb_create_window(m_connection,
                           XCB_COPY_FROM_PARENT,
@@ -78,6 +77,15 @@ public:
                               m_atoms[Property],
                               XCB_CURRENT_TIME);
         xcb_flush(m_connection);
+    }
+
+    void cancel()
+    {
+        if (m_window == XCB_NONE)
+            return;
+        xcb_destroy_window(m_connection, m_window);
+        xcb_flush(m_connection);
+        m_window = XCB_NONE;
     }
 
 private:
@@ -192,10 +200,13 @@ void TClipboard::changed()
     QClipboard *clipboard = QGuiApplication::clipboard();
     // Our own data is at hand; another X11 client's formats are asked for without waiting.
     // Elsewhere the formats come with the change itself.
-    if (m_x11 && !clipboard->ownsClipboard()) {
-        m_hasText = false;
-        m_x11->ask();
-        return;
+    if (m_x11) {
+        if (!clipboard->ownsClipboard()) {
+            m_hasText = false;
+            m_x11->ask();
+            return;
+        }
+        m_x11->cancel();
     }
     const QMimeData *data = clipboard->mimeData();
     m_hasText = data != nullptr && data->hasText();
