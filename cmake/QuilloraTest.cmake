@@ -2,6 +2,16 @@
 # A Qt Test executable linked against the same libraries the program ships, run
 # headless; each function gets a bounded time, so that a dialog left open fails fast.
 
+# The sanitizers' settings for every test of a sanitized build. Leaks inside system
+# libraries are not ours and are suppressed by name.
+set(QUILLORA_SANITIZER_ENVIRONMENT "")
+if(QUILLORA_SANITIZE)
+    set(QUILLORA_SANITIZER_ENVIRONMENT
+        "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"
+        "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+        "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endif()
+
 function(quillora_add_test name)
     cmake_parse_arguments(ARG "" "LABEL;TIMEOUT;WRAPPER" "SOURCES" ${ARGN})
     if(NOT ARG_TIMEOUT)
@@ -14,13 +24,10 @@ function(quillora_add_test name)
     else()
         add_test(NAME ${name} COMMAND ${name})
     endif()
-    set(sanitizer_environment "")
-    if(QUILLORA_SANITIZE)
-        set(sanitizer_environment ";ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
-    endif()
     set_tests_properties(${name} PROPERTIES
         LABELS ${ARG_LABEL}
         TIMEOUT ${ARG_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=60000;LANG=C.UTF-8;LC_ALL=C.UTF-8;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/runtime;QT_QPA_PLATFORMTHEME=;QT_STYLE_OVERRIDE=Fusion${sanitizer_environment}"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=60000;LANG=C.UTF-8;LC_ALL=C.UTF-8;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/runtime;QT_QPA_PLATFORMTHEME=;QT_STYLE_OVERRIDE=Fusion"
     )
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ${QUILLORA_SANITIZER_ENVIRONMENT})
 endfunction()

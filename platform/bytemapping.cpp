@@ -7,6 +7,7 @@ namespace ByteMapping {
 namespace {
 
 constexpr char16_t ParagraphSeparator = 0x2029;
+constexpr char16_t ReplacementCharacter = 0xFFFD;
 
 // Code points that QTextDocument does not keep as themselves in plain text.
 bool widgetAltersCodePoint(char32_t cp)
@@ -188,10 +189,43 @@ QString FromForeignText(QString text)
     return Decode(Encode(text));
 }
 
-QString ToForeignText(QString text)
+QString ToForeignText(QStringView shown)
 {
-    text.replace(QChar(ParagraphSeparator), u'\n');
-    return text;
+    const std::string bytes = Encode(shown);
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const std::size_t n = bytes.size();
+    QString out(qsizetype(n), Qt::Uninitialized);
+    char16_t *d = reinterpret_cast<char16_t *>(out.data());
+    const char16_t *const begin = d;
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned char b = p[i];
+        if (b == '\r' || b == '\n') {
+            *d++ = u'\n';
+            i += b == '\r' && i + 1 < n && p[i + 1] == '\n' ? 2 : 1;
+            continue;
+        }
+        if (b < 0x80) {
+            *d++ = b;
+            ++i;
+            continue;
+        }
+        char32_t cp = 0;
+        const int len = wellFormedLength(p + i, n - i, cp);
+        if (len == 0) {
+            *d++ = ReplacementCharacter;
+            ++i;
+        } else if (cp >= 0x10000) {
+            *d++ = char16_t(0xD800 + ((cp - 0x10000) >> 10));
+            *d++ = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
+            i += len;
+        } else {
+            *d++ = char16_t(cp);
+            i += len;
+        }
+    }
+    out.truncate(qsizetype(d - begin));
+    return out;
 }
 
 } // namespace ByteMapping

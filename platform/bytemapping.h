@@ -27,7 +27,10 @@ std::string Encode(QStringView text);
 // the result is what Decode would show for the same bytes.
 QString FromForeignText(QString text);
 
-// Text for outside: breaks become '\n', the convention of the desktop.
-QString ToForeignText(QString text);
+// Text for outside, from what the editing area shows: the bytes read as UTF-8, where a
+// byte that is not part of a well-formed sequence becomes U+FFFD, the replacement
+// character, and every break (CR LF, a lone CR or LF) becomes '\n', the convention of
+// the desktop.
+QString ToForeignText(QStringView shown);
 
 } // namespace ByteMapping

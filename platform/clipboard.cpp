@@ -1,12 +1,230 @@
 // SPDX-License-Identifier: MIT
 #include "clipboard.h"
 
+#include "bytemapping.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QSocketNotifier>
 
-bool ClipboardHasText()
+#include <xcb/xcb.h>
+
+#include <array>
+#include <cstdlib>
+#include <functional>
+#include <string_view>
+
+namespace {
+
+// The editor's own copy of the bytes, so that a cut and paste inside it keeps bytes that
+// the text other programs read cannot carry.
+const QString BytesFormat = QStringLiteral("application/x-quillora-bytes");
+
+struct FreeDeleter
 {
-    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
-    return data != nullptr && data->hasText();
+    void operator()(void *p) const { std::free(p); }
+};
+template<typename T> using XcbReply = std::unique_ptr<T, FreeDeleter>;
+
+} // namespace
+
+// Asks the owner of the X11 clipboard for its formats over a connection of its own and
+// takes the answer whenever it comes, through the event loop: Qt's own connection waits
+// for the owner's answer with the whole window stalled.
+class TClipboard::X11Query
+{
+public:
+    static std::unique_ptr<X11Query> open(std::function<void(bool)> answered)
+    {
+        xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(connection)) {
+            xcb_disconnect(connection);
+            return nullptr;
+        }
+        return std::unique_ptr<X11Query>(new X11Query(connection, std::move(answered)));
+    }
+
+    ~X11Query()
+    {
+        m_notifier.setEnabled(false); // before its descriptor closes
+        xcb_disconnect(m_connection);
+    }
+
+    // A new question: a fresh requestor window, so that a late answer to an older one,
+    // which went to a window now destroyed, is never taken for this one.
+    void ask()
+    {
+        cancel();
+        m_window = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection,
+                          XCB_COPY_FROM_PARENT,
+                          m_window,
+                          m_root,
+                          0,
+                          0,
+                          1,
+                          1,
+                          0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT,
+                          0,
+                          nullptr);
+        xcb_convert_selection(m_connection,
+                              m_window,
+                              m_atoms[Clipboard],
+                              m_atoms[Targets],
+                              m_atoms[Property],
+                              XCB_CURRENT_TIME);
+        xcb_flush(m_connection);
+    }
+
+    void cancel()
+    {
+        if (m_window == XCB_NONE)
+            return;
+        xcb_destroy_window(m_connection, m_window);
+        xcb_flush(m_connection);
+        m_window = XCB_NONE;
+    }
+
+private:
+    enum Atom {
+        Clipboard,
+        Targets,
+        Property,
+        FirstText,
+        Utf8String = FirstText,
+        String,
+        Text,
+        CompoundText,
+        TextPlain,
+        TextPlainUtf8,
+        UriList,
+        AtomCount
+    };
+
+    X11Query(xcb_connection_t *connection, std::function<void(bool)> answered)
+        : m_connection(connection)
+        , m_answered(std::move(answered))
+        , m_notifier(xcb_get_file_descriptor(connection), QSocketNotifier::Read)
+    {
+        static constexpr std::array<std::string_view, AtomCount> names = {
+            "CLIPBOARD",
+            "TARGETS",
+            "QUILLORA_TARGETS",
+            "UTF8_STRING",
+            "STRING",
+            "TEXT",
+            "COMPOUND_TEXT",
+            "text/plain",
+            "text/plain;charset=utf-8",
+            "text/uri-list"};
+        std::array<xcb_intern_atom_cookie_t, AtomCount> cookies{};
+        for (std::size_t i = 0; i < AtomCount; ++i)
+            cookies[i] =
+                xcb_intern_atom(m_connection, 0, uint16_t(names[i].size()), names[i].data());
+        for (std::size_t i = 0; i < AtomCount; ++i) {
+            const XcbReply<xcb_intern_atom_reply_t> reply(
+                xcb_intern_atom_reply(m_connection, cookies[i], nullptr));
+            m_atoms[i] = reply ? reply->atom : XCB_NONE;
+        }
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        QObject::connect(&m_notifier, &QSocketNotifier::activated, [this] { read(); });
+    }
+
+    void read()
+    {
+        while (const XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(m_connection)}) {
+            if ((event->response_type & 0x7F) != XCB_SELECTION_NOTIFY)
+                continue;
+            const auto *notify =
+                reinterpret_cast<const xcb_selection_notify_event_t *>(event.get());
+            if (notify->requestor == m_window)
+                m_answered(notify->property != XCB_NONE && offersText());
+        }
+        if (xcb_connection_has_error(m_connection))
+            m_notifier.setEnabled(false);
+    }
+
+    bool offersText() const
+    {
+        const XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+            m_connection,
+            xcb_get_property(
+                m_connection, 1, m_window, m_atoms[Property], XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
+            nullptr));
+        if (!reply || reply->format != 32)
+            return false;
+        const auto *targets = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
+        const int count = xcb_get_property_value_length(reply.get()) / 4;
+        for (int i = 0; i < count; ++i) {
+            for (std::size_t t = FirstText; t < AtomCount; ++t) {
+                if (targets[i] == m_atoms[t] && targets[i] != XCB_NONE)
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    xcb_connection_t *const m_connection;
+    const std::function<void(bool)> m_answered;
+    QSocketNotifier m_notifier;
+    std::array<xcb_atom_t, AtomCount> m_atoms{};
+    xcb_window_t m_root = XCB_NONE;
+    xcb_window_t m_window = XCB_NONE;
+};
+
+TClipboard::TClipboard(QObject *parent)
+    : QObject(parent)
+{
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        m_x11 = X11Query::open([this](bool hasText) { m_hasText = hasText; });
+    connect(
+        QGuiApplication::clipboard(), &QClipboard::changed, this, [this](QClipboard::Mode mode) {
+            if (mode == QClipboard::Clipboard)
+                changed();
+        });
+    changed();
+}
+
+TClipboard::~TClipboard() = default;
+
+bool TClipboard::HasText() const
+{
+    return m_hasText;
+}
+
+void TClipboard::changed()
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    // Our own data is at hand; another X11 client's formats are asked for without waiting.
+    // Elsewhere the formats come with the change itself.
+    if (m_x11) {
+        if (!clipboard->ownsClipboard()) {
+            m_hasText = false;
+            m_x11->ask();
+            return;
+        }
+        m_x11->cancel();
+    }
+    const QMimeData *data = clipboard->mimeData();
+    m_hasText = data != nullptr && data->hasText();
+}
+
+QMimeData *MimeDataFromShownText(QStringView shown)
+{
+    auto *data = new QMimeData;
+    data->setText(ByteMapping::ToForeignText(shown));
+    data->setData(BytesFormat, QByteArray::fromStdString(ByteMapping::Encode(shown)));
+    return data;
+}
+
+QString ShownTextFromMimeData(const QMimeData &data)
+{
+    if (data.hasFormat(BytesFormat)) {
+        const QByteArray bytes = data.data(BytesFormat);
+        return ByteMapping::Decode(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    }
+    return ByteMapping::FromForeignText(data.text());
 }

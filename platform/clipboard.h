@@ -1,5 +1,42 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// Whether the clipboard holds plain text. It may hold nothing at all.
-bool ClipboardHasText();
+#include <QObject>
+#include <QString>
+#include <QStringView>
+
+#include <memory>
+
+class QMimeData;
+
+// Whether the clipboard holds plain text, answered at once. The answer is kept current
+// from the clipboard's change notifications: asking the program that owns the clipboard
+// at the moment a menu or shortcut needs it would stall the window for as long as that
+// program does not answer. Until the owner has answered, the clipboard counts as holding
+// no text.
+class TClipboard : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TClipboard(QObject *parent);
+    ~TClipboard() override;
+
+    bool HasText() const;
+
+private:
+    class X11Query;
+
+    void changed();
+
+    bool m_hasText = false;
+    std::unique_ptr<X11Query> m_x11;
+};
+
+// What the editing area puts on the clipboard for the text it shows: other programs read
+// it as Unicode (a byte that is not UTF-8 reads as U+FFFD), and the editor reads back the
+// exact bytes.
+QMimeData *MimeDataFromShownText(QStringView shown);
+
+// The text the editing area shows for what the clipboard or a drop holds.
+QString ShownTextFromMimeData(const QMimeData &data);

@@ -2,6 +2,7 @@
 #include "memo.h"
 
 #include "bytemapping.h"
+#include "clipboard.h"
 #include "exceptions.h"
 
 #include <QKeyEvent>
@@ -117,9 +118,7 @@ void TMemo::keyPressEvent(QKeyEvent *event)
 
 QMimeData *TMemo::createMimeDataFromSelection() const
 {
-    auto *data = new QMimeData;
-    data->setText(ByteMapping::ToForeignText(textCursor().selectedText()));
-    return data;
+    return MimeDataFromShownText(textCursor().selectedText());
 }
 
 bool TMemo::canInsertFromMimeData(const QMimeData *source) const
@@ -131,7 +130,7 @@ void TMemo::insertFromMimeData(const QMimeData *source)
 {
     if (!canInsertFromMimeData(source))
         return;
-    textCursor().insertText(ByteMapping::FromForeignText(source->text()));
+    textCursor().insertText(ShownTextFromMimeData(*source));
     ensureCursorVisible();
 }
 

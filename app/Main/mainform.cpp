@@ -2,6 +2,7 @@
 #include "mainform.h"
 
 #include "application.h"
+#include "clipboard.h"
 #include "font.h"
 #include "memo.h"
 #include "pagetable.h"
@@ -147,6 +148,7 @@ void TMainForm::buildDesign()
 
     setCentralWidget(client);
     Memo1->setFocus();
+    Clipboard = new TClipboard(this);
 
     resize(397, 360);
     if (const QScreen *screen = QGuiApplication::primaryScreen())

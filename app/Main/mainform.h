@@ -14,6 +14,7 @@ class QKeyEvent;
 class QMenu;
 class QMenuBar;
 class QSessionManager;
+class TClipboard;
 class TMemo;
 class TTabSet;
 
@@ -31,6 +32,7 @@ public:
     TMemo *Memo1 = nullptr;
     TTabSet *TabSet1 = nullptr;
     QMenuBar *MainMenu1 = nullptr;
+    TClipboard *Clipboard = nullptr;
 
     QMenu *FileMenu = nullptr;
     QAction *FileNew = nullptr;

@@ -22,7 +22,7 @@ void TMainForm::UpdateEditMenu()
         EditCut->setEnabled(false);
         EditCopy->setEnabled(false);
     }
-    if (!ClipboardHasText())
+    if (!Clipboard->HasText())
         EditPaste->setEnabled(false);
 }
 

@@ -24,6 +24,21 @@ keys End ctrl+c
 [[ "$(clipboard)" == "kept" ]] || fail "Ctrl+C without a selection changed the clipboard to '$(clipboard)'"
 shot after-clipboard
 
+# Bytes that are not UTF-8 reach other programs as U+FFFD, and the editor's own copy
+# keeps them.
+printf 'caf\xe9 \xff\r\nnext' >"$WORK/latin1.txt"
+keys ctrl+n
+click_tab 1
+keys ctrl+o
+answer_file_dialog "Open" "$WORK/latin1.txt"
+keys ctrl+a ctrl+c
+wait_for 5 bash -c "xclip -o -selection clipboard | grep -q next" || fail "Ctrl+C did not copy the file's text"
+clipboard >"$WORK/copied"
+expect_bytes "$WORK/copied" 'caf\xef\xbf\xbd \xef\xbf\xbd\nnext'
+keys ctrl+End ctrl+v ctrl+s
+wait_for 5 grep -q nextcaf "$WORK/latin1.txt" || fail "Ctrl+V and Ctrl+S did not write the pasted text"
+expect_bytes "$WORK/latin1.txt" 'caf\xe9 \xff\r\nnextcaf\xe9 \xff\r\nnext'
+
 keys alt+F4
 answer_box "Warning" alt+n
 expect_exit

@@ -15,6 +15,7 @@ cleanup() {
     local status=$?
     for pid in $APP_PID "${OWN_PIDS[@]}"; do
         kill "$pid" 2>/dev/null || true
+        kill -CONT "$pid" 2>/dev/null || true # a stopped process ends only once resumed
     done
     wait 2>/dev/null || true
     rm -rf "$WORK"

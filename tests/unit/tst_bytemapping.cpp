@@ -71,6 +71,8 @@ private slots:
     void roundTripsThroughTheWidget_data();
     void roundTripsThroughTheWidget();
     void foreignTextTakesEveryBreak();
+    void foreignTextReadsTheBytesAsUtf8_data();
+    void foreignTextReadsTheBytesAsUtf8();
 };
 
 void tst_ByteMapping::decodes_data()
@@ -192,6 +194,35 @@ void tst_ByteMapping::foreignTextTakesEveryBreak()
              QByteArray("a\r\nb\r\nc\r\nd\xe2\x80\xa8"
                         "e"));
     QCOMPARE(ToForeignText(QStringLiteral("a\u2029b")), QStringLiteral("a\nb"));
+}
+
+void tst_ByteMapping::foreignTextReadsTheBytesAsUtf8_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("foreign");
+    QTest::newRow("well-formed") << QByteArray("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80")
+                                 << QStringLiteral("caf\u00e9 \u20ac \U0001F600");
+    QTest::newRow("invalid byte") << QByteArray("a\xffz") << QStringLiteral("a\ufffdz");
+    QTest::newRow("lone continuation") << QByteArray("\x80") << QStringLiteral("\ufffd");
+    QTest::newRow("cut sequence") << QByteArray("\xe2\x82z") << QStringLiteral("\ufffd\ufffdz");
+    QTest::newRow("overlong") << QByteArray("\xc0\xaf") << QStringLiteral("\ufffd\ufffd");
+    QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80")
+                               << QStringLiteral("\ufffd\ufffd\ufffd");
+    QTest::newRow("beyond U+10FFFF")
+        << QByteArray("\xf4\x90\x80\x80") << QStringLiteral("\ufffd\ufffd\ufffd\ufffd");
+    QTest::newRow("code points the widget alters")
+        << QByteArray("\xe2\x80\xa8\xe2\x80\xa9\xef\xb7\x90\xef\xb7\x91\xc2\xa0")
+        << QStringLiteral("\u2028\u2029\ufdd0\ufdd1\u00a0");
+    QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbfx") << QStringLiteral("\ufeffx");
+    QTest::newRow("NUL") << QByteArray("a\0b", 3) << QString::fromUtf16(u"a\0b", 3);
+    QTest::newRow("breaks") << QByteArray("a\r\nb\rc\nd\r\r\n") << QStringLiteral("a\nb\nc\nd\n\n");
+}
+
+void tst_ByteMapping::foreignTextReadsTheBytesAsUtf8()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, foreign);
+    QCOMPARE(ToForeignText(Decode(bytes.toStdString())), foreign);
 }
 
 QTEST_MAIN(tst_ByteMapping)

@@ -70,6 +70,7 @@ private slots:
     void copyKeepsThePageUnmodifiedCutAndPasteMarkIt_data();
     void copyKeepsThePageUnmodifiedCutAndPasteMarkIt();
     void pasteKeepsEveryCharacter();
+    void copyGivesOthersUnicodeAndKeepsEveryByteHere();
     void fontDialogOpensOnItsOwnFont();
     void confirmedFontAppliesToEveryPage();
     void cancelledDialogsChangeNothing();
@@ -199,6 +200,28 @@ void tst_EditOptions::pasteKeepsEveryCharacter()
     f->key(Qt::Key_End);
     f->key(Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(QByteArray::fromStdString(f->memoText()), QByteArray("\xe9\r\xff\xe9\r\xff"));
+}
+
+void tst_EditOptions::copyGivesOthersUnicodeAndKeepsEveryByteHere()
+{
+    TMemo &memo = *f->form->Memo1;
+    memo.SetText("caf\xe9 \xff\r\n\xe2\x80\xa8\xc3\xa9");
+    memo.selectAll();
+    f->key(Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(clipboardText(), QStringLiteral("caf\ufffd \ufffd\n\u2028\u00e9"));
+
+    std::string every;
+    for (int b = 0; b < 256; ++b)
+        every += char(b);
+    every += "\r\n" + every + "\xe2\x82";
+    memo.SetText(every);
+    memo.selectAll();
+    f->key(Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(f->memoText(), std::string());
+    QVERIFY(QStringView(clipboardText()).isValidUtf16());
+    f->key(Qt::Key_V, Qt::ControlModifier);
+    f->key(Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(QByteArray::fromStdString(f->memoText()), QByteArray::fromStdString(every + every));
 }
 
 void tst_EditOptions::fontDialogOpensOnItsOwnFont()
