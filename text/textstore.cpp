@@ -201,24 +201,20 @@ std::string_view TextStore::chunkBytes(std::size_t index) const
 // The chunk holding the byte at offset; for offset == size(), the last chunk.
 std::size_t TextStore::chunkAt(std::size_t offset) const
 {
-    const auto it = std::upper_bound(m_entries.begin(),
-                                     m_entries.end(),
-                                     offset,
-                                     [](std::size_t value, const Entry &entry) {
-                                         return value < entry.byteEnd;
-                                     });
+    const auto it = std::upper_bound(
+        m_entries.begin(), m_entries.end(), offset, [](std::size_t value, const Entry &entry) {
+            return value < entry.byteEnd;
+        });
     return std::min(std::size_t(it - m_entries.begin()), m_entries.size() - 1);
 }
 
 // Offset of the CR of the pair-th line break, counting from 0.
 std::size_t TextStore::breakPosition(std::size_t pair) const
 {
-    const auto it = std::upper_bound(m_entries.begin(),
-                                     m_entries.end(),
-                                     pair,
-                                     [](std::size_t value, const Entry &entry) {
-                                         return value < entry.breakEnd;
-                                     });
+    const auto it = std::upper_bound(
+        m_entries.begin(), m_entries.end(), pair, [](std::size_t value, const Entry &entry) {
+            return value < entry.breakEnd;
+        });
     const std::size_t index = std::size_t(it - m_entries.begin());
     const std::string_view bytes = chunkBytes(index);
     std::size_t position = findPair(bytes, 0);
@@ -248,8 +244,7 @@ std::size_t TextStore::lineOf(std::size_t offset) const
     if (offset == 0)
         return 0;
     const std::size_t index = chunkAt(offset - 1);
-    return breaksBefore(index)
-           + countBreaks(chunkBytes(index).data(), offset - chunkStart(index));
+    return breaksBefore(index) + countBreaks(chunkBytes(index).data(), offset - chunkStart(index));
 }
 
 std::size_t TextStore::findLineBreak(std::size_t from) const
@@ -381,8 +376,8 @@ bool TextStore::replaceInPlace(std::size_t index,
     const std::size_t at = offset - chunkStart(index);
     const std::size_t newSize = data.size() - length + bytes.size();
     const bool alone = m_entries.size() == 1;
-    if (newSize == 0 || newSize > data.capacity() || newSize > maxChunk(m_chunkSize)
-        || (newSize < minChunk(m_chunkSize) && !alone))
+    if (newSize == 0 || newSize > data.capacity() || newSize > maxChunk(m_chunkSize) ||
+        (newSize < minChunk(m_chunkSize) && !alone))
         return false;
     // The first and last bytes after the edit, to check the seams with the neighbours.
     const char first = at > 0 ? data[0] : !bytes.empty() ? bytes.front() : data[at + length];
@@ -395,11 +390,11 @@ bool TextStore::replaceInPlace(std::size_t index,
         return false;
     // Pairs can change only within one byte of the edit on either side.
     const std::size_t from = at > 0 ? at - 1 : 0;
-    const std::size_t before = countBreaks(data.data() + from,
-                                           std::min(data.size(), at + length + 1) - from);
+    const std::size_t before =
+        countBreaks(data.data() + from, std::min(data.size(), at + length + 1) - from);
     data.replace(at, length, bytes);
-    const std::size_t after = countBreaks(data.data() + from,
-                                          std::min(data.size(), at + bytes.size() + 1) - from);
+    const std::size_t after =
+        countBreaks(data.data() + from, std::min(data.size(), at + bytes.size() + 1) - from);
     chunk.breaks = chunk.breaks - before + after;
     updateIndex(index);
     return true;
@@ -456,10 +451,8 @@ void TextStore::replace(std::size_t offset, std::size_t length, std::string_view
         const bool leftPair = leftEndsCr && (regionSize > 0 ? front == '\n' : rightStartsLf);
         const bool rightPair = rightStartsLf && (regionSize > 0 ? back == '\r' : leftEndsCr);
         const bool small = regionSize < minChunk(m_chunkSize);
-        if (canLeft
-            && (leftPair
-                || (small
-                    && (!canRight || chunkBytes(low - 1).size() <= chunkBytes(high + 1).size()))))
+        if (canLeft && (leftPair || (small && (!canRight || chunkBytes(low - 1).size() <=
+                                                                chunkBytes(high + 1).size()))))
             --low;
         else if (canRight && (rightPair || small))
             ++high;
@@ -530,9 +523,7 @@ void TextStoreBuilder::cutChunk(std::vector<TextStore::Entry> &cut)
         m_buffer.push_back('\r');
 }
 
-void TextStoreBuilder::put(const char *bytes,
-                           std::size_t count,
-                           std::vector<TextStore::Entry> &cut)
+void TextStoreBuilder::put(const char *bytes, std::size_t count, std::vector<TextStore::Entry> &cut)
 {
     while (count > 0) {
         const std::size_t take = std::min(count, m_chunkSize - m_buffer.size());
@@ -597,9 +588,8 @@ void TextStoreBuilder::add(std::string_view block)
         m_skipLf = skipLfBefore;
         throw;
     }
-    m_entries.insert(m_entries.end(),
-                     std::make_move_iterator(cut.begin()),
-                     std::make_move_iterator(cut.end()));
+    m_entries.insert(
+        m_entries.end(), std::make_move_iterator(cut.begin()), std::make_move_iterator(cut.end()));
 }
 
 TextStore TextStoreBuilder::take()
@@ -611,9 +601,9 @@ TextStore TextStoreBuilder::take()
     entries = m_entries;
     if (!m_buffer.empty()) {
         // The tail gets a chunk of its own size; a small one joins the chunk before it.
-        const bool join = !entries.empty() && m_buffer.size() < minChunk(m_chunkSize)
-                          && entries.back().chunk->bytes.size() + m_buffer.size()
-                                 <= maxChunk(m_chunkSize);
+        const bool join =
+            !entries.empty() && m_buffer.size() < minChunk(m_chunkSize) &&
+            entries.back().chunk->bytes.size() + m_buffer.size() <= maxChunk(m_chunkSize);
         allocationPoint();
         auto chunk = std::make_shared<TextStore::Chunk>();
         if (join) {

@@ -73,9 +73,9 @@ void checkAgainst(const TextStore &store, const std::string &model, bool thoroug
     QVERIFY_THROWS_EXCEPTION(std::out_of_range, store.lineStart(starts.size()));
 
     auto checkOffset = [&](std::size_t offset) {
-        const std::size_t line = std::size_t(std::upper_bound(starts.begin(), starts.end(), offset)
-                                             - starts.begin())
-                                 - 1;
+        const std::size_t line =
+            std::size_t(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin()) -
+            1;
         QCOMPARE(store.lineOf(offset), line);
         const std::size_t pair = model.find("\r\n", offset);
         QCOMPARE(store.findLineBreak(offset), pair == std::string::npos ? model.size() : pair);
@@ -86,7 +86,8 @@ void checkAgainst(const TextStore &store, const std::string &model, bool thoroug
         for (std::size_t offset = 0; offset <= model.size(); ++offset)
             checkOffset(offset);
     } else {
-        for (std::size_t offset : {std::size_t(0), model.size() / 3, model.size() / 2, model.size()})
+        for (std::size_t offset :
+             {std::size_t(0), model.size() / 3, model.size() / 2, model.size()})
             checkOffset(offset);
     }
     QVERIFY_THROWS_EXCEPTION(std::out_of_range, store.lineOf(model.size() + 1));
@@ -197,8 +198,8 @@ void tst_TextStore::randomEditsMatchAString()
         std::string model;
         TextStore store({}, chunkSize);
         for (int step = 0; step < 3000; ++step) {
-            const std::size_t offset = std::uniform_int_distribution<std::size_t>(0, model.size())(
-                random);
+            const std::size_t offset =
+                std::uniform_int_distribution<std::size_t>(0, model.size())(random);
             // Deletes slightly outweigh inserts once the text is long, so it stays small.
             const std::size_t most = model.size() > 300 ? 40 : 12;
             const std::size_t length = std::min(
@@ -287,7 +288,8 @@ void tst_TextStore::builderMatchesTheLineBreakRule()
     QFETCH(QByteArrayList, blocks);
 
     const std::string joined = str(blocks.join());
-    for (const std::size_t chunkSize : {std::size_t(2), std::size_t(5), TextStore::DefaultChunkSize}) {
+    for (const std::size_t chunkSize :
+         {std::size_t(2), std::size_t(5), TextStore::DefaultChunkSize}) {
         TextStoreBuilder converting(TextStoreBuilder::LineBreaks::Convert, chunkSize);
         TextStoreBuilder keeping(TextStoreBuilder::LineBreaks::Keep, chunkSize);
         for (const QByteArray &block : blocks) {
@@ -338,7 +340,8 @@ void tst_TextStore::failedAllocationLeavesStoreAsItWas_data()
     QTest::newRow("insert") << text << Edit{10, 0, "xyz"} << false;
     QTest::newRow("insert into a shared chunk") << text << Edit{10, 0, "x"} << true;
     QTest::newRow("delete across chunks") << text << Edit{5, 40, ""} << false;
-    QTest::newRow("replace making many chunks") << text << Edit{20, 20, QByteArray(100, 'c')} << true;
+    QTest::newRow("replace making many chunks")
+        << text << Edit{20, 20, QByteArray(100, 'c')} << true;
     QTest::newRow("append") << text << Edit{62, 0, "\r\nend"} << true;
     QTest::newRow("into empty") << QByteArray() << Edit{0, 0, QByteArray(50, 'd')} << false;
 }
