@@ -2,6 +2,7 @@
 #include "textstore.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -502,36 +503,112 @@ TextStoreBuilder::TextStoreBuilder(LineBreaks lineBreaks, std::size_t chunkSize)
 
 TextStoreBuilder::~TextStoreBuilder() = default;
 
-// The buffer is full: it becomes a chunk, except for a final CR, which waits for the next
-// byte in case that is its LF. The buffer's bytes are moved, not copied, so that add() can
-// take them back if a later allocation fails.
+namespace {
+
+// The first CR or LF in [p, end), or end; eight bytes at a time, since most bytes are
+// neither.
+const char *findCrOrLf(const char *p, const char *end)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t highs = 0x8080808080808080;
+    while (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        const std::uint64_t cr = word ^ (ones * '\r');
+        const std::uint64_t lf = word ^ (ones * '\n');
+        if ((((cr - ones) & ~cr) | ((lf - ones) & ~lf)) & highs)
+            break;
+        p += 8;
+    }
+    while (p < end && *p != '\r' && *p != '\n')
+        ++p;
+    return p;
+}
+
+} // namespace
+
+// The buffer is full: its bytes become a chunk, except for a final CR, which waits for
+// the next byte in case that is its LF. The buffer is moved, not copied, so that add() can
+// take its bytes back if a later allocation fails.
 void TextStoreBuilder::cutChunk(std::vector<TextStore::Entry> &cut)
 {
     allocationPoint();
     std::string next;
     next.reserve(m_chunkSize);
+    next.resize(m_chunkSize);
     allocationPoint();
     auto chunk = std::make_shared<TextStore::Chunk>();
-    const bool carry = m_buffer.back() == '\r';
-    if (carry)
-        m_buffer.pop_back();
-    chunk->breaks = countBreaks(m_buffer);
+    const bool carry = m_buffer[m_fill - 1] == '\r';
+    m_buffer.resize(m_fill - (carry ? 1 : 0));
+    // Converted text has no CR or LF outside its pairs, so its LFs were counted as written.
+    chunk->breaks = m_lineBreaks == LineBreaks::Convert ? m_fillBreaks : countBreaks(m_buffer);
     chunk->bytes = std::move(m_buffer);
     cut.push_back({std::move(chunk), 0, 0});
     m_buffer = std::move(next);
+    m_fill = 0;
+    m_fillBreaks = 0;
     if (carry)
-        m_buffer.push_back('\r');
+        m_buffer[m_fill++] = '\r';
 }
 
-void TextStoreBuilder::put(const char *bytes, std::size_t count, std::vector<TextStore::Entry> &cut)
+void TextStoreBuilder::addConverted(std::string_view block, std::vector<TextStore::Entry> &cut)
 {
-    while (count > 0) {
-        const std::size_t take = std::min(count, m_chunkSize - m_buffer.size());
-        m_buffer.append(bytes, take);
+    const char *p = block.data();
+    const char *const end = p + block.size();
+    if (m_skipLf && *p == '\n')
+        ++p;
+    m_skipLf = false;
+    char *out = m_buffer.data() + m_fill;
+    char *limit = m_buffer.data() + m_chunkSize;
+    char *counted = out;
+    auto cutHere = [&] {
+        m_size += std::size_t(out - counted);
+        m_fill = std::size_t(out - m_buffer.data());
+        cutChunk(cut);
+        out = m_buffer.data() + m_fill;
+        limit = m_buffer.data() + m_chunkSize;
+        counted = out;
+    };
+    while (p < end) {
+        if (out == limit)
+            cutHere();
+        const char c = *p;
+        if (c == '\r' || c == '\n') {
+            *out++ = '\r';
+            if (out == limit)
+                cutHere();
+            *out++ = '\n';
+            ++m_fillBreaks;
+            ++p;
+            if (c == '\r') {
+                if (p == end)
+                    m_skipLf = true;
+                else if (*p == '\n')
+                    ++p;
+            }
+            continue;
+        }
+        const char *const run = p;
+        p = findCrOrLf(p, p + std::min(end - p, limit - out));
+        std::memcpy(out, run, std::size_t(p - run));
+        out += p - run;
+    }
+    // A full buffer is cut now, so that between calls it always has room.
+    if (out == limit)
+        cutHere();
+    m_size += std::size_t(out - counted);
+    m_fill = std::size_t(out - m_buffer.data());
+}
+
+void TextStoreBuilder::addKept(std::string_view block, std::vector<TextStore::Entry> &cut)
+{
+    while (!block.empty()) {
+        const std::size_t take = std::min(block.size(), m_chunkSize - m_fill);
+        std::memcpy(m_buffer.data() + m_fill, block.data(), take);
+        m_fill += take;
         m_size += take;
-        bytes += take;
-        count -= take;
-        if (m_buffer.size() == m_chunkSize)
+        block.remove_prefix(take);
+        if (m_fill == m_chunkSize)
             cutChunk(cut);
     }
 }
@@ -540,7 +617,8 @@ void TextStoreBuilder::add(std::string_view block)
 {
     if (block.empty())
         return;
-    const std::size_t bufferBefore = m_buffer.size();
+    const std::size_t fillBefore = m_fill;
+    const std::size_t fillBreaksBefore = m_fillBreaks;
     const std::size_t sizeBefore = m_size;
     const bool skipLfBefore = m_skipLf;
     std::vector<TextStore::Entry> cut;
@@ -548,42 +626,26 @@ void TextStoreBuilder::add(std::string_view block)
         // Converting at most doubles the bytes, and a chunk cut holds at least chunk size
         // less one of them: with this room no cut allocates.
         allocationPoint();
-        cut.reserve((bufferBefore + 2 * block.size()) / (m_chunkSize - 1) + 2);
-        if (m_buffer.capacity() < m_chunkSize) {
+        cut.reserve((fillBefore + 2 * block.size()) / (m_chunkSize - 1) + 2);
+        if (m_buffer.size() < m_chunkSize) {
             allocationPoint();
-            m_buffer.reserve(m_chunkSize);
+            m_buffer.resize(m_chunkSize);
         }
-        if (m_lineBreaks == LineBreaks::Keep) {
-            put(block.data(), block.size(), cut);
-        } else {
-            const char *p = block.data();
-            const char *const end = p + block.size();
-            if (m_skipLf && *p == '\n')
-                ++p;
-            m_skipLf = false;
-            while (p < end) {
-                const char *const run = p;
-                while (p < end && *p != '\r' && *p != '\n')
-                    ++p;
-                put(run, std::size_t(p - run), cut);
-                if (p == end)
-                    break;
-                put("\r\n", 2, cut);
-                if (*p++ == '\r') {
-                    if (p == end)
-                        m_skipLf = true;
-                    else if (*p == '\n')
-                        ++p;
-                }
-            }
-        }
+        if (m_lineBreaks == LineBreaks::Keep)
+            addKept(block, cut);
+        else
+            addConverted(block, cut);
         allocationPoint();
         m_entries.reserve(m_entries.size() + cut.size());
     } catch (...) {
-        // The first chunk cut holds the old buffer's bytes at its start.
-        if (!cut.empty())
+        // The first chunk cut holds the old buffer's bytes at its start, in the old
+        // buffer's storage, so taking it back allocates nothing.
+        if (!cut.empty()) {
             m_buffer = std::move(cut.front().chunk->bytes);
-        m_buffer.resize(bufferBefore);
+            m_buffer.resize(m_chunkSize);
+        }
+        m_fill = fillBefore;
+        m_fillBreaks = fillBreaksBefore;
         m_size = sizeBefore;
         m_skipLf = skipLfBefore;
         throw;
@@ -599,20 +661,20 @@ TextStore TextStoreBuilder::take()
     allocationPoint();
     entries.reserve(m_entries.size() + 1);
     entries = m_entries;
-    if (!m_buffer.empty()) {
+    if (m_fill > 0) {
         // The tail gets a chunk of its own size; a small one joins the chunk before it.
-        const bool join =
-            !entries.empty() && m_buffer.size() < minChunk(m_chunkSize) &&
-            entries.back().chunk->bytes.size() + m_buffer.size() <= maxChunk(m_chunkSize);
+        const std::string_view tail(m_buffer.data(), m_fill);
+        const bool join = !entries.empty() && tail.size() < minChunk(m_chunkSize) &&
+                          entries.back().chunk->bytes.size() + tail.size() <= maxChunk(m_chunkSize);
         allocationPoint();
         auto chunk = std::make_shared<TextStore::Chunk>();
         if (join) {
             const std::string &previous = entries.back().chunk->bytes;
-            chunk->bytes.reserve(previous.size() + m_buffer.size());
-            chunk->bytes.append(previous).append(m_buffer);
+            chunk->bytes.reserve(previous.size() + tail.size());
+            chunk->bytes.append(previous).append(tail);
             entries.pop_back();
         } else {
-            chunk->bytes.assign(m_buffer);
+            chunk->bytes.assign(tail);
         }
         chunk->breaks = countBreaks(chunk->bytes);
         entries.push_back({std::move(chunk), 0, 0});
@@ -621,6 +683,8 @@ TextStore TextStoreBuilder::take()
     store.updateIndex(0);
     m_entries.clear();
     std::string().swap(m_buffer);
+    m_fill = 0;
+    m_fillBreaks = 0;
     m_size = 0;
     m_skipLf = false;
     return store;

@@ -169,13 +169,17 @@ public:
     TextStore take();
 
 private:
-    void put(const char *bytes, std::size_t count, std::vector<TextStore::Entry> &cut);
+    void addConverted(std::string_view block, std::vector<TextStore::Entry> &cut);
+    void addKept(std::string_view block, std::vector<TextStore::Entry> &cut);
     void cutChunk(std::vector<TextStore::Entry> &cut);
 
     LineBreaks m_lineBreaks;
     std::size_t m_chunkSize;
     std::vector<TextStore::Entry> m_entries;
+    // The chunk being filled: always chunk size long, its first m_fill bytes used.
     std::string m_buffer;
+    std::size_t m_fill = 0;
+    std::size_t m_fillBreaks = 0;
     std::size_t m_size = 0;
     bool m_skipLf = false;
 };
