@@ -122,8 +122,9 @@ void failAllocation(int n)
 
 namespace {
 
-// Cuts size bytes of parts into balanced chunks, none holding half of a CR LF pair, each
-// with room for slack more bytes so that typing does not copy the chunk at every key.
+// Cuts size bytes of parts into balanced chunks, none holding half of a CR LF pair. A
+// single chunk gets room for slack more bytes, so that typing does not copy it at every
+// key; a large insert gets none, which would only cost memory.
 template<typename Entry, typename Chunk>
 std::vector<Entry> makeChunks(const std::vector<std::string_view> &parts,
                               std::size_t size,
@@ -134,6 +135,7 @@ std::vector<Entry> makeChunks(const std::vector<std::string_view> &parts,
     if (size == 0)
         return entries;
     std::size_t left = size <= maxChunk(chunkSize) ? 1 : (size + chunkSize - 1) / chunkSize;
+    const std::size_t room = left == 1 ? slack : 0;
     allocationPoint();
     entries.reserve(left);
     PartsReader reader(parts);
@@ -142,7 +144,7 @@ std::vector<Entry> makeChunks(const std::vector<std::string_view> &parts,
         std::size_t take = (remaining + left - 1) / left;
         allocationPoint();
         auto chunk = std::make_shared<Chunk>();
-        chunk->bytes.reserve(take + 1 + slack);
+        chunk->bytes.reserve(take + 1 + room);
         reader.copyTo(chunk->bytes, take);
         if (chunk->bytes.back() == '\r' && reader.nextIs('\n')) {
             reader.copyTo(chunk->bytes, 1);
@@ -438,11 +440,13 @@ void TextStore::replace(std::size_t offset, std::size_t length, std::string_view
         regionSize = chunkStart(high + 1) - chunkStart(low) - length + bytes.size();
         char front = 0;
         char back = 0;
+        bool seen = false;
         for (const std::string_view part : parts) {
             if (part.empty())
                 continue;
-            if (!front)
+            if (!seen)
                 front = part.front();
+            seen = true;
             back = part.back();
         }
         const bool canLeft = low > 0;

@@ -33,7 +33,8 @@ public:
 
     // Chunks aim at chunkSize bytes (at least 2), never hold more than twice that, and are
     // merged with a neighbour below a quarter of it. Small sizes are for tests.
-    explicit TextStore(std::string_view bytes = {}, std::size_t chunkSize = DefaultChunkSize);
+    TextStore() = default;
+    explicit TextStore(std::string_view bytes, std::size_t chunkSize = DefaultChunkSize);
     // A copy shares every chunk: no byte is copied.
     TextStore(const TextStore &other) = default;
     TextStore(TextStore &&other) noexcept = default;
