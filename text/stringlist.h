@@ -15,6 +15,18 @@ class TStringList
 public:
     static constexpr std::string_view LineBreak = "\r\n";
 
+    TStringList() = default;
+    // Copies share the chunks, as Assign does; the joined text is not copied.
+    TStringList(const TStringList &other)
+        : m_store(other.m_store)
+    {
+    }
+    TStringList &operator=(const TStringList &other)
+    {
+        Assign(other);
+        return *this;
+    }
+
     void Clear();
     std::size_t Count() const;
     // A view of the line, valid until the list changes. A line that spans chunks is read

@@ -17,6 +17,8 @@
 // Every operation gives the strong guarantee: when it throws (std::bad_alloc, or
 // std::out_of_range for an offset or line beyond the end) the store is as it was. Views
 // handed out (pieces, lines) stay valid until the store is next modified or destroyed.
+// Stores that share chunks belong to one thread: an edit tells a chunk it alone holds by
+// the chunk's use count, and changes such a chunk in place.
 class TextStore
 {
     struct Chunk;
