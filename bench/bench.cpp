@@ -14,6 +14,7 @@
 #include "pagetable.h"
 #include "tabset.h"
 #include "textfile.h"
+#include "textstore.h"
 
 #include <QAction>
 #include <QApplication>
@@ -243,6 +244,64 @@ void runSize(FormFixture &f,
     Pages[0].Lines->Clear();
 }
 
+// The text store alone, under what the view will ask of it: a load from read(2) blocks
+// with the line-break conversion, a copy (a tab switch), a keystroke into shared chunks,
+// a line lookup.
+void runStore(const TempFolder &folder,
+              const std::string &label,
+              const std::string &lf,
+              int repeats)
+{
+    const std::string path = folder.write("store-" + label + ".txt", lf);
+    std::string buffer(lf.size() + 1, '\0');
+    const Sample read = measure(repeats, {}, [&] { readFloor(path, buffer); });
+    const Sample convert = measure(repeats, {}, [&] { (void)TextFile::NormalizeLineBreaks(lf); });
+
+    TextStore store;
+    const Sample build = measure(repeats, {}, [&] {
+        TextStoreBuilder builder(TextStoreBuilder::LineBreaks::Convert);
+        std::vector<char> block(1 << 20);
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        for (ssize_t got; (got = ::read(fd, block.data(), block.size())) > 0;)
+            builder.add(std::string_view(block.data(), std::size_t(got)));
+        ::close(fd);
+        store = builder.take();
+    });
+    report("store: build from blocks",
+           label,
+           build,
+           read.median + convert.median,
+           "read + line breaks");
+
+    TextStore copy;
+    const Sample copying = measure(repeats, {}, [&] {
+        for (int i = 0; i < 1000; ++i)
+            copy = store;
+    });
+    report("store: 1000 copies", label, copying);
+
+    // Each keystroke follows a copy, so it always lands in a shared chunk.
+    std::size_t at = store.size() / 2;
+    const Sample key = measure(repeats, {}, [&] {
+        for (int i = 0; i < 1000; ++i) {
+            copy = store;
+            store.replace(at++, 0, "x");
+        }
+    });
+    report("store: 1000 copy+keystroke", label, key);
+
+    std::mt19937 random(7);
+    const Sample lookup = measure(repeats, {}, [&] {
+        for (int i = 0; i < 1000; ++i)
+            (void)store.lineStart(random() % store.lineCount());
+    });
+    report("store: 1000 line lookups", label, lookup);
+    std::printf("%-28s %8s %10.3f bytes per byte\n",
+                "store: memory",
+                label.c_str(),
+                double(store.memoryUsed()) / double(store.size()));
+}
+
 int memoryMode()
 {
     FormFixture f;
@@ -292,7 +351,11 @@ int main(int argc, char *argv[])
         sizes.insert(sizes.end(), {10 * MB, 50 * MB, TMemo::Capacity});
     for (const std::size_t size : sizes) {
         const int repeats = smoke ? 1 : size <= 10 * MB ? 5 : 3;
-        runSize(f, folder, sizeName(size), logText(size), repeats);
+        const std::string text = logText(size);
+        runSize(f, folder, sizeName(size), text, repeats);
+        std::string lf = text;
+        lf.erase(std::remove(lf.begin(), lf.end(), '\r'), lf.end());
+        runStore(folder, sizeName(size), lf, repeats);
     }
     runSize(f, folder, "1 MB line", std::string(MB, 'w'), smoke ? 1 : 3);
     if (!f.dialogs.problems().isEmpty()) {
