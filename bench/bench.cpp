@@ -5,6 +5,9 @@
 //   quillora_bench            every size (1, 10, 50 MB and the editing area's capacity)
 //   quillora_bench --smoke    the smallest size once: proves the instrument works
 //   quillora_bench --memory   peak memory with eight pages of 10 MB (run as a child)
+//
+// "At rest" is the CPU time the process uses while nobody touches it, with the caret at the
+// end of the text: the caret's blink must cost no more than the pixels it changes.
 
 #include "aboutform.h"
 #include "application.h"
@@ -22,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -31,6 +35,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -149,6 +154,40 @@ void writeFloor(const std::string &path, const std::string &bytes)
     ::close(fd);
 }
 
+double cpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Share of one core used while the event loop runs untouched for the given time.
+double idleCpuShare(int milliseconds)
+{
+    QApplication::processEvents();
+    const double before = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+    return (cpuSeconds() - before) / (double(wall.nsecsElapsed()) / 1e9);
+}
+
+int idleMilliseconds = 10000;
+
+void reportAtRest(const std::string &name, const std::string &size)
+{
+    const double share = idleCpuShare(idleMilliseconds);
+    std::printf("%-28s %8s %9.2f %% of a core over %d s idle  (target < 1 %%)\n",
+                name.c_str(),
+                size.c_str(),
+                share * 100,
+                idleMilliseconds / 1000);
+    std::fflush(stdout);
+}
+
 void runSize(FormFixture &f,
              const TempFolder &folder,
              const std::string &label,
@@ -213,6 +252,17 @@ void runSize(FormFixture &f,
         paint(form.Memo1->viewport());
     });
     report("switch away and back", label, away, setPlain.median, "setPlainText");
+
+    // At rest with the caret at the end of the text, then again after some typing there.
+    form.activateWindow();
+    form.Memo1->setFocus();
+    QTest::keyClick(form.Memo1, Qt::Key_End, Qt::ControlModifier);
+    paint(form.Memo1->viewport());
+    reportAtRest("at rest", label);
+    for (int i = 0; i < 20; ++i)
+        QTest::keyClick(form.Memo1, Qt::Key_Y);
+    paint(form.Memo1->viewport());
+    reportAtRest("at rest after 20 keys", label);
 
     // One keystroke into the page holding the text.
     const Sample key = measure(repeats * 4, {}, [&] {
@@ -335,6 +385,8 @@ int main(int argc, char *argv[])
     if (args.contains(QLatin1String("--memory")))
         return memoryMode();
     const bool smoke = args.contains(QLatin1String("--smoke"));
+    if (smoke)
+        idleMilliseconds = 1000;
 
     std::printf("%-28s %8s %13s  %-22s\n", "case", "size", "median", "[fastest .. slowest]");
     const Sample startup = measure(smoke ? 1 : 5, {}, [] {
