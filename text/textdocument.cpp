@@ -19,7 +19,7 @@ void TextDocument::edit(std::size_t offset,
                         Selection before,
                         Selection after)
 {
-    Change change{offset, m_store.copy(offset, length), std::string(bytes)};
+    Change change{offset, m_store.text(offset, length), std::string(bytes)};
     Step *joined = nullptr;
     if (kind == EditKind::Typing && m_stepOpen && !m_undo.empty()) {
         Step &last = m_undo.back();
@@ -34,8 +34,7 @@ void TextDocument::edit(std::size_t offset,
     } else {
         m_undo.reserve(m_undo.size() + 1);
     }
-    TextStore changed = m_store;
-    changed.replace(offset, length, bytes);
+    m_store.replace(offset, length, bytes); // all or nothing by itself
 
     if (joined) {
         joined->changes.push_back(std::move(change));
@@ -45,7 +44,6 @@ void TextDocument::edit(std::size_t offset,
         step.changes.push_back(std::move(change));
         m_undo.push_back(std::move(step));
     }
-    m_store = std::move(changed);
     m_redo.clear();
     m_stepOpen = kind == EditKind::Typing;
     ++m_revision;

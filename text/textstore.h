@@ -43,7 +43,7 @@ public:
         return n;
     }
     char at(std::size_t offset) const { return m_bytes[offset]; }
-    std::string copy(std::size_t offset, std::size_t length) const
+    std::string text(std::size_t offset, std::size_t length) const
     {
         return m_bytes.substr(offset, length);
     }

@@ -63,12 +63,12 @@ void EditorView::setText(TextStore text)
 
 std::string EditorView::text() const
 {
-    return m_document.store().copy(0, m_document.size());
+    return m_document.store().text(0, m_document.size());
 }
 
 std::string EditorView::selectedBytes() const
 {
-    return m_document.store().copy(selectionStart(), selectionLength());
+    return m_document.store().text(selectionStart(), selectionLength());
 }
 
 void EditorView::setSelection(std::size_t anchor, std::size_t caret)

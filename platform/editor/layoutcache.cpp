@@ -128,7 +128,7 @@ LayoutCache::layOut(const TextStore &store, std::size_t line, std::size_t k) con
     auto piece = std::make_unique<Piece>();
     piece->start = pieceStart(store, start, length, k);
     piece->end = pieceStart(store, start, length, k + 1);
-    piece->text = DecodeWithOffsets(store.copy(start + piece->start, piece->end - piece->start),
+    piece->text = DecodeWithOffsets(store.text(start + piece->start, piece->end - piece->start),
                                     piece->unitBytes);
 
     QTextOption option;
