@@ -21,7 +21,9 @@ void TextDocument::edit(std::size_t offset,
 {
     Change change{offset, m_store.text(offset, length), std::string(bytes)};
     Step *joined = nullptr;
-    if (kind == EditKind::Typing && m_stepOpen && !m_undo.empty()) {
+    if (kind == EditKind::Joined && !m_undo.empty()) {
+        joined = &m_undo.back();
+    } else if (kind == EditKind::Typing && m_stepOpen && !m_undo.empty()) {
         Step &last = m_undo.back();
         const Change &previous = last.changes.back();
         if (last.kind == EditKind::Typing && length == 0 &&

@@ -22,9 +22,10 @@ public:
         bool operator==(const Selection &) const = default;
     };
 
-    // Typing joins the edit before it while the caret has not moved away; every other
-    // edit is a step of its own in the history.
-    enum class EditKind { Typing, Other };
+    // Typing joins the edit before it while the caret has not moved away; Joined always
+    // joins it (the two halves of moving text by drag and drop); every other edit is a
+    // step of its own in the history.
+    enum class EditKind { Typing, Joined, Other };
 
     const TextStore &store() const { return m_store; }
     std::size_t size() const { return m_store.size(); }

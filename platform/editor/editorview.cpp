@@ -5,6 +5,8 @@
 
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDrag>
+#include <QDropEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -17,6 +19,7 @@
 #include <QStyleHints>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -41,6 +44,7 @@ EditorView::EditorView(QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    setAcceptDrops(true);
     changeEvent(nullptr);
 }
 
@@ -591,6 +595,11 @@ void EditorView::paintEvent(QPaintEvent *event)
                     &painter, QPointF(x, y), piece.unitAt(m_caret - begin), caretWidth);
         }
     }
+    if (m_dropCaret) {
+        QRect drop = caretRect(*m_dropCaret);
+        drop.adjust(1, 0, -1, 0);
+        painter.fillRect(drop, palette().color(QPalette::Text));
+    }
     if (m_widest > widest)
         QMetaObject::invokeMethod(this, &EditorView::updateScrollBars, Qt::QueuedConnection);
 }
@@ -818,6 +827,14 @@ void EditorView::mousePressEvent(QMouseEvent *event)
         m_tripleClick.isActive() && (point - m_pressPoint).manhattanLength() <
                                         QGuiApplication::styleHints()->startDragDistance();
     m_pressPoint = m_lastMouse = point;
+    if (!tripleClick && !(event->modifiers() & Qt::ShiftModifier) && selectionLength() > 0 &&
+        at >= selectionStart() && at < selectionEnd()) {
+        // Pressed on the selection: it may be dragged; a plain click places the caret
+        // when the button comes up.
+        m_dragPending = true;
+        m_selecting = false;
+        return;
+    }
     if (tripleClick) {
         m_tripleClick.stop();
         m_selectUnit = Unit::Line;
@@ -853,6 +870,14 @@ void EditorView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void EditorView::mouseMoveEvent(QMouseEvent *event)
 {
+    if (m_dragPending && (event->buttons() & Qt::LeftButton)) {
+        if ((event->position().toPoint() - m_pressPoint).manhattanLength() >=
+            QGuiApplication::styleHints()->startDragDistance()) {
+            m_dragPending = false;
+            startDrag();
+        }
+        return;
+    }
     if (!m_selecting || !(event->buttons() & Qt::LeftButton))
         return;
     m_lastMouse = event->position().toPoint();
@@ -894,6 +919,11 @@ void EditorView::mouseMoveEvent(QMouseEvent *event)
 
 void EditorView::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (event->button() == Qt::LeftButton && m_dragPending) {
+        m_dragPending = false;
+        moveCaret(offsetAt(m_pressPoint), false);
+        return;
+    }
     if (event->button() == Qt::LeftButton && m_selecting) {
         m_selecting = false;
         m_autoScroll.stop();
@@ -926,6 +956,115 @@ void EditorView::timerEvent(QTimerEvent *event)
     } else {
         QAbstractScrollArea::timerEvent(event);
     }
+}
+
+void EditorView::startDrag()
+{
+    auto *drag = new QDrag(this);
+    drag->setMimeData(mimeDataFor(selectedBytes()));
+    const std::size_t start = selectionStart();
+    const std::size_t end = selectionEnd();
+    const std::size_t revision = m_document.revision();
+    m_dragging = true;
+    const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+    m_dragging = false;
+    // Moved into another program: the text leaves this one. A move within this view
+    // was done by the drop itself.
+    if (action == Qt::MoveAction && m_document.revision() == revision &&
+        drag->target() != viewport()) {
+        m_anchor = start;
+        m_caret = end;
+        deleteSelection();
+    }
+}
+
+void EditorView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    dragMoveEvent(event);
+}
+
+void EditorView::dragMoveEvent(QDragMoveEvent *event)
+{
+    m_dropCaret = offsetAt(event->position().toPoint());
+    if (m_dragging && !(event->modifiers() & Qt::ControlModifier)) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->acceptProposedAction();
+    }
+    viewport()->update();
+}
+
+void EditorView::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    m_dropCaret.reset();
+    viewport()->update();
+    event->accept();
+}
+
+void EditorView::dropEvent(QDropEvent *event)
+{
+    m_dropCaret.reset();
+    const std::size_t at = offsetAt(event->position().toPoint());
+    const bool move = m_dragging && event->dropAction() == Qt::MoveAction;
+    if (move) {
+        const std::size_t start = selectionStart();
+        const std::size_t end = selectionEnd();
+        if (at >= start && at <= end) {
+            event->ignore(); // onto itself: nothing moves
+            viewport()->update();
+            return;
+        }
+        // Out of its place and into the new one, as one step of the history.
+        const std::string moving = selectedBytes();
+        const std::size_t firstLine = m_document.store().lineOf(std::min(start, at));
+        const std::size_t target = at > end ? at - moving.size() : at;
+        const TextDocument::Selection before{m_anchor, m_caret};
+        const TextDocument::Selection after{target, target + moving.size()};
+        m_document.edit(start, moving.size(), {}, TextDocument::EditKind::Other, before, after);
+        try {
+            m_document.edit(target, 0, moving, TextDocument::EditKind::Joined, before, after);
+        } catch (...) {
+            m_document.undo(); // the text goes back where it was
+            m_document.closeStep();
+            throw;
+        }
+        m_anchor = after.anchor;
+        m_caret = after.position;
+        afterEdit(firstLine);
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+        return;
+    }
+    const std::optional<std::string> bytes = bytesFrom(event->mimeData());
+    if (!bytes) {
+        event->ignore();
+        return;
+    }
+    m_anchor = m_caret = at;
+    insertBytes(*bytes);
+    m_anchor = at;
+    viewport()->update();
+    event->acceptProposedAction();
+}
+
+void EditorView::wheelEvent(QWheelEvent *event)
+{
+    if (event->modifiers() & Qt::ShiftModifier) {
+        // Shift turns the wheel sideways.
+        const int notches = event->angleDelta().y() / 120;
+        QScrollBar *horizontal = horizontalScrollBar();
+        horizontal->setValue(horizontal->value() -
+                             notches * QGuiApplication::styleHints()->wheelScrollLines() *
+                                 horizontal->singleStep());
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::wheelEvent(event);
 }
 
 QMenu *EditorView::makeContextMenu()

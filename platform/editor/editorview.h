@@ -91,6 +91,11 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     bool event(QEvent *event) override;
@@ -145,6 +150,7 @@ private:
     void updateCaret();
     void setPrimarySelection() const;
     bool handleEditKey(QKeyEvent *event);
+    void startDrag();
     QMenu *makeContextMenu();
 
     TextDocument m_document;
@@ -168,6 +174,10 @@ private:
     enum class Unit { Char, Word, Line } m_selectUnit = Unit::Char;
     std::size_t m_unitAnchorStart = 0;
     std::size_t m_unitAnchorEnd = 0;
+
+    bool m_dragPending = false; // pressed inside the selection: a drag may start
+    bool m_dragging = false;    // our own drag is under way
+    std::optional<std::size_t> m_dropCaret;
 
     QString m_preedit;
     QList<QInputMethodEvent::Attribute> m_preeditAttributes;

@@ -7,11 +7,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -119,6 +122,9 @@ private slots:
     void mouse();
     void dragSelects();
     void copyAndPasteKeepEveryByte();
+    void dropFromAnotherProgramInsertsAndSelects();
+    void shiftWheelScrollsSideways();
+    void contextMenuOffersTheEditCommands();
     void repaintLaysNothingOutAgain();
     void longLineLaysOutOnlyWhatIsInView();
     void caretStaysInViewAtTheEndOfALongLine();
@@ -313,6 +319,74 @@ void TestEditorView::copyAndPasteKeepEveryByte()
     f.press("Ctrl+End");
     f.press("Ctrl+V");
     QCOMPARE(bytes(f.view.text()), bytes(all + all));
+}
+
+void TestEditorView::dropFromAnotherProgramInsertsAndSelects()
+{
+    ViewFixture f("|ab\ncd");
+    QMimeData data;
+    data.setText(QStringLiteral("X\nY"));
+    const QPoint point = f.pointOf(5); // between c and d
+    QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(f.view.viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(point, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(f.view.viewport(), &drop);
+    QCOMPARE(QString::fromStdString(notationOf(f.view)), QString("ab\nc^X\nY|d"));
+}
+
+void TestEditorView::shiftWheelScrollsSideways()
+{
+    ViewFixture f("|");
+    std::string text = std::string(2000, 'w');
+    for (int i = 0; i < 200; ++i)
+        text += "\r\n";
+    f.view.setText(TextStore(text));
+    f.view.viewport()->repaint();
+    QCoreApplication::processEvents();
+    const QPoint centre = f.view.viewport()->rect().center();
+    QWheelEvent down(centre,
+                     f.view.viewport()->mapToGlobal(centre),
+                     {},
+                     {0, -120},
+                     Qt::NoButton,
+                     Qt::NoModifier,
+                     Qt::NoScrollPhase,
+                     false);
+    QApplication::sendEvent(f.view.viewport(), &down);
+    QVERIFY(f.view.verticalScrollBar()->value() > 0);
+    QCOMPARE(f.view.horizontalScrollBar()->value(), 0);
+    QWheelEvent sideways(centre,
+                         f.view.viewport()->mapToGlobal(centre),
+                         {},
+                         {0, -120},
+                         Qt::NoButton,
+                         Qt::ShiftModifier,
+                         Qt::NoScrollPhase,
+                         false);
+    QApplication::sendEvent(f.view.viewport(), &sideways);
+    QVERIFY(f.view.horizontalScrollBar()->value() > 0);
+}
+
+void TestEditorView::contextMenuOffersTheEditCommands()
+{
+    ViewFixture f("a^b|c");
+    QGuiApplication::clipboard()->clear();
+    QContextMenuEvent event(
+        QContextMenuEvent::Mouse, f.pointOf(1), f.view.viewport()->mapToGlobal(f.pointOf(1)));
+    QApplication::sendEvent(f.view.viewport(), &event);
+    QMenu *menu = f.view.findChild<QMenu *>();
+    QVERIFY(menu);
+    QStringList items;
+    for (const QAction *action : menu->actions()) {
+        if (!action->isSeparator())
+            items << action->text().remove(u'&') + (action->isEnabled() ? "" : " (off)");
+    }
+    QCOMPARE(
+        items,
+        QStringList(
+            {"Undo (off)", "Redo (off)", "Cut", "Copy", "Paste (off)", "Delete", "Select All"}));
+    menu->close();
 }
 
 void TestEditorView::repaintLaysNothingOutAgain()
