@@ -72,6 +72,8 @@ public:
     virtual QMimeData *mimeDataFor(std::string_view bytes) const;
     virtual std::optional<std::string> bytesFrom(const QMimeData *data) const;
 
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
 signals:
     // A user edit changed the text (never the program's own replacement).
     void edited();
@@ -97,7 +99,6 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
-    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     bool event(QEvent *event) override;
 
 private:

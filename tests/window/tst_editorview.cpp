@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -125,6 +126,7 @@ private slots:
     void dropFromAnotherProgramInsertsAndSelects();
     void shiftWheelScrollsSideways();
     void contextMenuOffersTheEditCommands();
+    void inputMethodComposesAtTheCaret();
     void repaintLaysNothingOutAgain();
     void longLineLaysOutOnlyWhatIsInView();
     void caretStaysInViewAtTheEndOfALongLine();
@@ -387,6 +389,31 @@ void TestEditorView::contextMenuOffersTheEditCommands()
         QStringList(
             {"Undo (off)", "Redo (off)", "Cut", "Copy", "Paste (off)", "Delete", "Select All"}));
     menu->close();
+}
+
+void TestEditorView::inputMethodComposesAtTheCaret()
+{
+    ViewFixture f("ab\nc|d");
+    QSignalSpy edited(&f.view, &EditorView::edited);
+    QInputMethodEvent composing(QStringLiteral("\u304b"), {});
+    QApplication::sendEvent(&f.view, &composing);
+    QCOMPARE(f.view.text(), std::string("ab\r\ncd")); // pre-edit text is shown, not stored
+    QCOMPARE(edited.count(), 0);
+    f.view.viewport()->repaint();
+
+    QCOMPARE(f.view.inputMethodQuery(Qt::ImCursorPosition).toInt(), 1);
+    QCOMPARE(f.view.inputMethodQuery(Qt::ImSurroundingText).toString(), QStringLiteral("cd"));
+    const QRect caret = f.view.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    QCOMPARE(caret, f.view.caretRect(f.view.caret()));
+    QVERIFY(f.view.viewport()->rect().contains(caret.center()));
+
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("\u304b\u306a"));
+    QApplication::sendEvent(&f.view, &commit);
+    QCOMPARE(QString::fromStdString(notationOf(f.view)),
+             QString::fromUtf8("ab\nc\xe3\x81\x8b\xe3\x81\xaa|d"));
+    QCOMPARE(edited.count(), 1);
+    QVERIFY(f.view.testAttribute(Qt::WA_InputMethodEnabled));
 }
 
 void TestEditorView::repaintLaysNothingOutAgain()
