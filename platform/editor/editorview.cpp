@@ -2,7 +2,9 @@
 #include "editorview.h"
 
 #include "bytemapping.h"
+#include "editoraccessible.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDrag>
@@ -38,6 +40,8 @@ QClipboard *clipboard()
 EditorView::EditorView(QWidget *parent)
     : QAbstractScrollArea(parent)
 {
+    static const bool accessible = (QAccessible::installFactory(&EditorAccessible::factory), true);
+    Q_UNUSED(accessible);
     setAttribute(Qt::WA_InputMethodEnabled);
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -84,6 +88,7 @@ void EditorView::setSelection(std::size_t anchor, std::size_t caret)
     ensureCaretVisible();
     restartBlink();
     viewport()->update();
+    tellAccessibility();
     emit selectionChanged();
 }
 
@@ -290,6 +295,24 @@ std::size_t EditorView::moved(std::size_t from, Move move)
     return from;
 }
 
+void EditorView::tellAccessibility(const std::optional<TextChange> &change)
+{
+    if (!QAccessible::isActive())
+        return;
+    auto *accessible = static_cast<EditorAccessible *>(QAccessible::queryAccessibleInterface(this));
+    if (accessible == nullptr)
+        return;
+    if (change) {
+        QAccessibleTextUpdateEvent update(this,
+                                          change->units,
+                                          ByteMapping::Decode(change->removed),
+                                          ByteMapping::Decode(change->inserted));
+        QAccessible::updateAccessibility(&update);
+    }
+    QAccessibleTextCursorEvent moved(this, accessible->unitsBefore(m_caret));
+    QAccessible::updateAccessibility(&moved);
+}
+
 void EditorView::moveCaret(std::size_t to, bool select)
 {
     m_caret = to;
@@ -301,6 +324,7 @@ void EditorView::moveCaret(std::size_t to, bool select)
     viewport()->update();
     if (select)
         setPrimarySelection();
+    tellAccessibility();
     emit selectionChanged();
 }
 
@@ -311,9 +335,18 @@ void EditorView::replaceSelection(std::string_view bytes, TextDocument::EditKind
     const std::size_t start = selectionStart();
     const std::size_t firstLine = m_document.store().lineOf(start);
     const std::size_t after = start + bytes.size();
+    std::optional<TextChange> change;
+    if (QAccessible::isActive()) {
+        auto *accessible =
+            static_cast<EditorAccessible *>(QAccessible::queryAccessibleInterface(this));
+        if (accessible)
+            change =
+                TextChange{accessible->unitsBefore(start), selectedBytes(), std::string(bytes)};
+    }
     m_document.edit(start, selectionLength(), bytes, kind, {m_anchor, m_caret}, {after, after});
     m_anchor = m_caret = after;
     afterEdit(firstLine);
+    tellAccessibility(change);
 }
 
 void EditorView::afterEdit(std::size_t firstLine)

@@ -145,6 +145,13 @@ private:
     void selectWordAt(std::size_t offset);
     void selectLineAt(std::size_t offset);
 
+    struct TextChange
+    {
+        int units; // where it happened, in shown characters
+        std::string removed;
+        std::string inserted;
+    };
+    void tellAccessibility(const std::optional<TextChange> &change = std::nullopt);
     void updateScrollBars();
     void ensureCaretVisible();
     void restartBlink();

@@ -22,6 +22,8 @@ std::size_t sourceBytes(char16_t c)
 {
     if (c >= ByteMapping::EscapeBase && c <= ByteMapping::EscapeBase + 0xFF)
         return 1;
+    if (c == u'\n') // a line break, CR LF
+        return 2;
     if (c < 0x80)
         return 1;
     if (c < 0x800)

@@ -2,9 +2,11 @@
 // The editing view against tables of keys and mouse actions, each with the text, caret
 // and selection it must give. In a case, "|" marks the caret and "^" the other end of the
 // selection; "\n" stands for the line break, CR LF.
+#include "bytemapping.h"
 #include "editorview.h"
 #include "fixtures.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -127,6 +129,7 @@ private slots:
     void shiftWheelScrollsSideways();
     void contextMenuOffersTheEditCommands();
     void inputMethodComposesAtTheCaret();
+    void screenReadersReadTheText();
     void repaintLaysNothingOutAgain();
     void longLineLaysOutOnlyWhatIsInView();
     void caretStaysInViewAtTheEndOfALongLine();
@@ -414,6 +417,41 @@ void TestEditorView::inputMethodComposesAtTheCaret()
              QString::fromUtf8("ab\nc\xe3\x81\x8b\xe3\x81\xaa|d"));
     QCOMPARE(edited.count(), 1);
     QVERIFY(f.view.testAttribute(Qt::WA_InputMethodEnabled));
+}
+
+void TestEditorView::screenReadersReadTheText()
+{
+    // Offsets count the characters shown: a placeholder, a pair's two halves, a line break.
+    ViewFixture f("|a\xff\xc3\xa9\nb\xf0\x9f\x98\x80"
+                  "c");
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&f.view);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::EditableText);
+    QAccessibleTextInterface *text = accessible->textInterface();
+    QVERIFY(text);
+    const QString shown = QString::fromUtf8("a") + QChar(char16_t(ByteMapping::EscapeBase + 0xFF)) +
+                          QString::fromUtf8("\xc3\xa9\nb\xf0\x9f\x98\x80"
+                                            "c");
+    QCOMPARE(text->characterCount(), shown.size());
+    QCOMPARE(text->text(0, text->characterCount()), shown);
+    QCOMPARE(text->text(3, 5), QStringLiteral("\nb"));
+
+    f.press("Ctrl+End");
+    f.press("Left");
+    QCOMPARE(text->cursorPosition(), int(shown.size()) - 1);
+    text->setCursorPosition(5);
+    QCOMPARE(f.view.caret(), std::size_t(7)); // before the pair
+
+    text->setSelection(0, 1, 4);
+    QCOMPARE(QString::fromStdString(notationOf(f.view)),
+             QString::fromUtf8("a^\xff\xc3\xa9\n|b\xf0\x9f\x98\x80"
+                               "c"));
+    QAccessibleEditableTextInterface *editable = accessible->editableTextInterface();
+    QVERIFY(editable);
+    editable->replaceText(1, 4, QStringLiteral("Z"));
+    QCOMPARE(f.view.text(),
+             std::string("aZb\xf0\x9f\x98\x80"
+                         "c"));
 }
 
 void TestEditorView::repaintLaysNothingOutAgain()
