@@ -1,0 +1,1207 @@
+// SPDX-License-Identifier: MIT
+#include "editorview.h"
+
+#include "bytemapping.h"
+#include "editoraccessible.h"
+
+#include <QAccessible>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QDropEvent>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleHints>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace {
+
+constexpr std::string_view LineBreak = "\r\n";
+constexpr int AutoScrollInterval = 50;
+
+QClipboard *clipboard()
+{
+    return QGuiApplication::clipboard();
+}
+
+} // namespace
+
+EditorView::EditorView(QWidget *parent)
+    : QAbstractScrollArea(parent)
+{
+    static const bool accessible = (QAccessible::installFactory(&EditorAccessible::factory), true);
+    Q_UNUSED(accessible);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    setAcceptDrops(true);
+    changeEvent(nullptr);
+}
+
+EditorView::~EditorView() = default;
+
+void EditorView::setText(TextStore text)
+{
+    m_document.reset(std::move(text));
+    m_caret = m_anchor = 0;
+    m_desiredX = -1;
+    m_layouts.clear();
+    m_widest = 0;
+    updateScrollBars();
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+    viewport()->update();
+    restartBlink();
+    emit selectionChanged();
+}
+
+std::string EditorView::text() const
+{
+    return m_document.store().text(0, m_document.size());
+}
+
+std::string EditorView::selectedBytes() const
+{
+    return m_document.store().text(selectionStart(), selectionLength());
+}
+
+void EditorView::setSelection(std::size_t anchor, std::size_t caret)
+{
+    m_anchor = snapped(anchor);
+    m_caret = snapped(caret);
+    m_desiredX = -1;
+    m_document.closeStep();
+    ensureCaretVisible();
+    restartBlink();
+    viewport()->update();
+    tellAccessibility();
+    emit selectionChanged();
+}
+
+// Geometry ---------------------------------------------------------------------------
+
+EditorView::LineSpan EditorView::lineSpan(std::size_t line) const
+{
+    const TextStore &store = m_document.store();
+    const std::size_t start = store.lineStart(line);
+    return {start, store.lineEnd(line) - start};
+}
+
+const LayoutCache::Piece &EditorView::pieceAt(std::size_t line, std::size_t piece) const
+{
+    return m_layouts.piece(m_document.store(), line, piece);
+}
+
+std::vector<EditorView::PlacedPiece> EditorView::placedPieces(std::size_t line) const
+{
+    const LineSpan span = lineSpan(line);
+    const std::size_t count = LayoutCache::pieceCount(span.length);
+    if (count == 1)
+        return {{0, 0}};
+    // Only the pieces in view are laid out. The first is placed where its bytes would
+    // be at the guessed pitch, the others right after it, so that what is on screen is
+    // exact and what is not costs nothing.
+    const TextStore &store = m_document.store();
+    const qreal left = horizontalScrollBar()->value();
+    const qreal right = left + viewport()->width();
+    const auto guess = std::size_t(std::max<qreal>(0, left / m_pitch));
+    std::size_t k =
+        LayoutCache::pieceOf(store, span.start, span.length, std::min(guess, span.length));
+    std::vector<PlacedPiece> placed;
+    qreal x = qreal(LayoutCache::pieceStart(store, span.start, span.length, k)) * m_pitch;
+    for (; k < count && x <= right; ++k) {
+        placed.push_back({k, x});
+        x += pieceAt(line, k).width;
+    }
+    return placed;
+}
+
+qreal EditorView::pieceX(std::size_t line, std::size_t piece) const
+{
+    if (piece == 0)
+        return 0;
+    for (const PlacedPiece &placed : placedPieces(line)) {
+        if (placed.index == piece)
+            return placed.x;
+    }
+    const LineSpan span = lineSpan(line);
+    return qreal(LayoutCache::pieceStart(m_document.store(), span.start, span.length, piece)) *
+           m_pitch;
+}
+
+qreal EditorView::xOf(std::size_t offset) const
+{
+    const TextStore &store = m_document.store();
+    const std::size_t line = store.lineOf(offset);
+    const LineSpan span = lineSpan(line);
+    const std::size_t k = LayoutCache::pieceOf(store, span.start, span.length, offset - span.start);
+    const LayoutCache::Piece &piece = pieceAt(line, k);
+    const qreal inPiece =
+        piece.layout.lineCount() > 0
+            ? piece.layout.lineAt(0).cursorToX(piece.unitAt(offset - span.start - piece.start))
+            : 0;
+    return pieceX(line, k) + inPiece;
+}
+
+std::size_t EditorView::offsetAtX(std::size_t line, qreal x) const
+{
+    const LineSpan span = lineSpan(line);
+    const std::vector<PlacedPiece> placed = placedPieces(line);
+    PlacedPiece chosen = placed.front();
+    for (const PlacedPiece &candidate : placed) {
+        if (candidate.x <= x)
+            chosen = candidate;
+    }
+    const LayoutCache::Piece &piece = pieceAt(line, chosen.index);
+    if (piece.layout.lineCount() == 0)
+        return span.start + piece.start;
+    const int unit =
+        piece.layout.lineAt(0).xToCursor(x - chosen.x, QTextLine::CursorBetweenCharacters);
+    return span.start + piece.start + piece.byteAt(std::clamp(unit, 0, int(piece.text.size())));
+}
+
+std::size_t EditorView::firstVisibleLine() const
+{
+    return std::size_t(verticalScrollBar()->value());
+}
+
+std::size_t EditorView::offsetAt(const QPoint &point) const
+{
+    const std::size_t lines = m_document.store().lineCount();
+    const qreal row = std::floor(qreal(point.y() - Margin) / m_lineHeight);
+    const qreal line = std::clamp<qreal>(qreal(firstVisibleLine()) + row, 0, qreal(lines - 1));
+    return offsetAtX(std::size_t(line), point.x() - Margin + horizontalScrollBar()->value());
+}
+
+QRect EditorView::caretRect(std::size_t offset) const
+{
+    const std::size_t line = m_document.store().lineOf(offset);
+    const qreal y = Margin + (qreal(line) - qreal(firstVisibleLine())) * m_lineHeight;
+    const qreal x = Margin + xOf(offset) - horizontalScrollBar()->value();
+    const int width = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
+    return QRect(int(std::floor(x)) - 1, int(y), width + 2, m_lineHeight);
+}
+
+std::size_t EditorView::snapped(std::size_t offset) const
+{
+    const TextStore &store = m_document.store();
+    offset = std::min(offset, store.size());
+    const std::size_t line = store.lineOf(offset);
+    const LineSpan span = lineSpan(line);
+    if (offset > span.start + span.length) // between the CR and the LF
+        return span.start + span.length;
+    const std::size_t k = LayoutCache::pieceOf(store, span.start, span.length, offset - span.start);
+    const LayoutCache::Piece &piece = pieceAt(line, k);
+    const std::size_t inPiece = offset - span.start - piece.start;
+    int unit = piece.unitAt(inPiece);
+    if (piece.byteAt(unit) != inPiece) // inside a character: go to its start
+        --unit;
+    return span.start + piece.start + piece.byteAt(unit);
+}
+
+// Caret movement ---------------------------------------------------------------------
+
+std::size_t EditorView::nextPosition(std::size_t from, bool words) const
+{
+    const TextStore &store = m_document.store();
+    const std::size_t line = store.lineOf(from);
+    const LineSpan span = lineSpan(line);
+    if (from >= span.start + span.length)
+        return line + 1 < store.lineCount() ? store.lineStart(line + 1) : from;
+    const std::size_t k = LayoutCache::pieceOf(store, span.start, span.length, from - span.start);
+    const LayoutCache::Piece &piece = pieceAt(line, k);
+    const int unit = piece.unitAt(from - span.start - piece.start);
+    const int next = piece.layout.nextCursorPosition(
+        unit, words ? QTextLayout::SkipWords : QTextLayout::SkipCharacters);
+    return span.start + piece.start + piece.byteAt(std::max(next, unit + 1));
+}
+
+std::size_t EditorView::previousPosition(std::size_t from, bool words) const
+{
+    const TextStore &store = m_document.store();
+    const std::size_t line = store.lineOf(from);
+    const LineSpan span = lineSpan(line);
+    if (from <= span.start)
+        return line > 0 ? store.lineEnd(line - 1) : from;
+    std::size_t k = LayoutCache::pieceOf(store, span.start, span.length, from - span.start);
+    const LayoutCache::Piece *piece = &pieceAt(line, k);
+    int unit = piece->unitAt(from - span.start - piece->start);
+    if (unit == 0 && k > 0) {
+        piece = &pieceAt(line, --k);
+        unit = int(piece->text.size());
+    }
+    const int previous = piece->layout.previousCursorPosition(
+        unit, words ? QTextLayout::SkipWords : QTextLayout::SkipCharacters);
+    return span.start + piece->start + piece->byteAt(std::min(previous, unit - 1));
+}
+
+std::size_t EditorView::moved(std::size_t from, Move move)
+{
+    const TextStore &store = m_document.store();
+    const std::size_t line = store.lineOf(from);
+    const auto visibleLines = std::size_t(std::max(1, verticalScrollBar()->pageStep()));
+    auto vertical = [&](std::ptrdiff_t lines) {
+        if (m_desiredX < 0)
+            m_desiredX = xOf(from);
+        const auto last = std::ptrdiff_t(store.lineCount() - 1);
+        const std::ptrdiff_t target =
+            std::clamp(std::ptrdiff_t(line) + lines, std::ptrdiff_t(0), last);
+        if (target == std::ptrdiff_t(line))
+            return lines < 0 ? std::size_t(0) : store.size();
+        return offsetAtX(std::size_t(target), m_desiredX);
+    };
+    switch (move) {
+    case Move::PreviousChar:
+        return previousPosition(from, false);
+    case Move::NextChar:
+        return nextPosition(from, false);
+    case Move::PreviousWord:
+        return previousPosition(from, true);
+    case Move::NextWord:
+        return nextPosition(from, true);
+    case Move::LineStart:
+        return store.lineStart(line);
+    case Move::LineEnd:
+        return store.lineEnd(line);
+    case Move::PreviousLine:
+        return line == 0 ? from : vertical(-1);
+    case Move::NextLine:
+        return line + 1 == store.lineCount() ? from : vertical(1);
+    case Move::PreviousPage:
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - int(visibleLines));
+        return vertical(-std::ptrdiff_t(visibleLines));
+    case Move::NextPage:
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + int(visibleLines));
+        return vertical(std::ptrdiff_t(visibleLines));
+    case Move::TextStart:
+        return 0;
+    case Move::TextEnd:
+        return store.size();
+    }
+    return from;
+}
+
+void EditorView::tellAccessibility(const std::optional<TextChange> &change)
+{
+    if (!QAccessible::isActive())
+        return;
+    auto *accessible = static_cast<EditorAccessible *>(QAccessible::queryAccessibleInterface(this));
+    if (accessible == nullptr)
+        return;
+    if (change) {
+        QAccessibleTextUpdateEvent update(this,
+                                          change->units,
+                                          ByteMapping::Decode(change->removed),
+                                          ByteMapping::Decode(change->inserted));
+        QAccessible::updateAccessibility(&update);
+    }
+    QAccessibleTextCursorEvent moved(this, accessible->unitsBefore(m_caret));
+    QAccessible::updateAccessibility(&moved);
+}
+
+void EditorView::moveCaret(std::size_t to, bool select)
+{
+    m_caret = to;
+    if (!select)
+        m_anchor = to;
+    m_document.closeStep();
+    ensureCaretVisible();
+    restartBlink();
+    viewport()->update();
+    if (select)
+        setPrimarySelection();
+    tellAccessibility();
+    emit selectionChanged();
+}
+
+// Editing ----------------------------------------------------------------------------
+
+void EditorView::replaceSelection(std::string_view bytes, TextDocument::EditKind kind)
+{
+    const std::size_t start = selectionStart();
+    const std::size_t firstLine = m_document.store().lineOf(start);
+    const std::size_t after = start + bytes.size();
+    std::optional<TextChange> change;
+    if (QAccessible::isActive()) {
+        auto *accessible =
+            static_cast<EditorAccessible *>(QAccessible::queryAccessibleInterface(this));
+        if (accessible)
+            change =
+                TextChange{accessible->unitsBefore(start), selectedBytes(), std::string(bytes)};
+    }
+    m_document.edit(start, selectionLength(), bytes, kind, {m_anchor, m_caret}, {after, after});
+    m_anchor = m_caret = after;
+    afterEdit(firstLine);
+    tellAccessibility(change);
+}
+
+void EditorView::afterEdit(std::size_t firstLine)
+{
+    m_desiredX = -1;
+    m_layouts.invalidateFrom(firstLine);
+    updateScrollBars();
+    ensureCaretVisible();
+    restartBlink();
+    viewport()->update();
+    emit edited();
+    emit selectionChanged();
+}
+
+void EditorView::insertBytes(std::string_view bytes)
+{
+    replaceSelection(bytes, TextDocument::EditKind::Other);
+}
+
+void EditorView::copy() const
+{
+    if (selectionLength() > 0)
+        clipboard()->setMimeData(mimeDataFor(selectedBytes()));
+}
+
+void EditorView::cut()
+{
+    if (selectionLength() == 0)
+        return;
+    copy();
+    deleteSelection();
+}
+
+void EditorView::paste()
+{
+    const std::optional<std::string> bytes = bytesFrom(clipboard()->mimeData());
+    if (bytes)
+        insertBytes(*bytes);
+}
+
+void EditorView::deleteSelection()
+{
+    if (selectionLength() > 0)
+        replaceSelection({}, TextDocument::EditKind::Other);
+}
+
+void EditorView::selectAll()
+{
+    m_anchor = 0;
+    m_caret = m_document.size();
+    m_document.closeStep();
+    ensureCaretVisible();
+    viewport()->update();
+    setPrimarySelection();
+    emit selectionChanged();
+}
+
+void EditorView::undo()
+{
+    if (!m_document.canUndo())
+        return;
+    const TextDocument::Selection selection = m_document.undo();
+    m_anchor = selection.anchor;
+    m_caret = selection.position;
+    afterEdit(0);
+}
+
+void EditorView::redo()
+{
+    if (!m_document.canRedo())
+        return;
+    const TextDocument::Selection selection = m_document.redo();
+    m_anchor = selection.anchor;
+    m_caret = selection.position;
+    afterEdit(0);
+}
+
+QMimeData *EditorView::mimeDataFor(std::string_view bytes) const
+{
+    auto *data = new QMimeData;
+    data->setText(ByteMapping::ToForeignText(ByteMapping::Decode(bytes)));
+    return data;
+}
+
+std::optional<std::string> EditorView::bytesFrom(const QMimeData *data) const
+{
+    if (data == nullptr || !data->hasText())
+        return std::nullopt;
+    return ByteMapping::Encode(ByteMapping::FromForeignText(data->text()));
+}
+
+void EditorView::setPrimarySelection() const
+{
+    if (clipboard()->supportsSelection() && selectionLength() > 0)
+        clipboard()->setMimeData(mimeDataFor(selectedBytes()), QClipboard::Selection);
+}
+
+void EditorView::selectWordAt(std::size_t offset)
+{
+    // The word, or the run of spaces or punctuation, that the offset is in.
+    const TextStore &store = m_document.store();
+    const std::size_t line = store.lineOf(offset);
+    const LineSpan span = lineSpan(line);
+    const std::size_t k = LayoutCache::pieceOf(store, span.start, span.length, offset - span.start);
+    const LayoutCache::Piece &piece = pieceAt(line, k);
+    const int unit = piece.unitAt(offset - span.start - piece.start);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Word, piece.text);
+    finder.setPosition(unit);
+    int end = unit < piece.text.size() ? finder.toNextBoundary() : unit;
+    finder.setPosition(unit);
+    int start =
+        finder.isAtBoundary() && unit < piece.text.size() ? unit : finder.toPreviousBoundary();
+    if (start < 0)
+        start = 0;
+    if (end < 0)
+        end = int(piece.text.size());
+    const std::size_t begin = span.start + piece.start;
+    m_unitAnchorStart = begin + piece.byteAt(start);
+    m_unitAnchorEnd = begin + piece.byteAt(end);
+    m_anchor = m_unitAnchorStart;
+    m_caret = m_unitAnchorEnd;
+}
+
+void EditorView::selectLineAt(std::size_t offset)
+{
+    const TextStore &store = m_document.store();
+    const std::size_t line = store.lineOf(offset);
+    m_unitAnchorStart = store.lineStart(line);
+    m_unitAnchorEnd = line + 1 < store.lineCount() ? store.lineStart(line + 1) : store.size();
+    m_anchor = m_unitAnchorStart;
+    m_caret = m_unitAnchorEnd;
+}
+
+// Scrolling and the caret ------------------------------------------------------------
+
+void EditorView::updateScrollBars()
+{
+    const int visible = std::max(1, (viewport()->height() - Margin) / m_lineHeight);
+    const std::size_t lines = m_document.store().lineCount();
+    QScrollBar *vertical = verticalScrollBar();
+    vertical->setPageStep(visible);
+    vertical->setSingleStep(1);
+    vertical->setRange(
+        0,
+        int(std::min<std::size_t>(
+            INT_MAX, lines > std::size_t(visible) ? lines - std::size_t(visible) : 0)));
+    QScrollBar *horizontal = horizontalScrollBar();
+    const int width = viewport()->width();
+    horizontal->setPageStep(width);
+    horizontal->setSingleStep(20);
+    horizontal->setRange(0, std::max(0, int(std::ceil(m_widest)) + 2 * Margin + 2 - width));
+}
+
+void EditorView::ensureCaretVisible()
+{
+    const std::size_t line = m_document.store().lineOf(m_caret);
+    QScrollBar *vertical = verticalScrollBar();
+    const auto first = std::size_t(vertical->value());
+    const auto visible = std::size_t(std::max(1, vertical->pageStep()));
+    if (line < first)
+        vertical->setValue(int(line));
+    else if (line >= first + visible)
+        vertical->setValue(int(line - visible + 1));
+
+    // The placement of a long line's pieces depends on the scroll position: settle it.
+    QScrollBar *horizontal = horizontalScrollBar();
+    const qreal width = viewport()->width() - 2 * Margin - 2;
+    for (int round = 0; round < 3; ++round) {
+        const qreal x = xOf(m_caret);
+        const qreal left = horizontal->value();
+        if (x >= left && x <= left + width)
+            break;
+        if (x > m_widest) {
+            m_widest = x;
+            updateScrollBars();
+        }
+        horizontal->setValue(int(x < left ? std::floor(x) : std::ceil(x - width)));
+    }
+}
+
+void EditorView::restartBlink()
+{
+    m_caretShown = true;
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    if (hasFocus() && flash > 0)
+        m_blink.start(flash / 2, this);
+    else
+        m_blink.stop();
+    updateCaret();
+}
+
+void EditorView::updateCaret()
+{
+    viewport()->update(caretRect(m_caret));
+}
+
+// Events -----------------------------------------------------------------------------
+
+void EditorView::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(viewport());
+    const QRect clip = event->rect();
+    painter.fillRect(clip, palette().brush(QPalette::Base));
+    painter.setPen(palette().color(QPalette::Text));
+
+    const TextStore &store = m_document.store();
+    const std::size_t lines = store.lineCount();
+    const int scrollX = horizontalScrollBar()->value();
+    const std::size_t from = selectionStart();
+    const std::size_t to = selectionEnd();
+    const bool caretDrawn = m_caretShown && hasFocus();
+    const int caretWidth = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
+    QTextCharFormat selected;
+    selected.setBackground(palette().brush(QPalette::Highlight));
+    selected.setForeground(palette().brush(QPalette::HighlightedText));
+
+    const int firstRow = std::max(0, (clip.top() - Margin) / m_lineHeight);
+    const qreal widest = m_widest;
+    for (std::size_t line = firstVisibleLine() + std::size_t(firstRow); line < lines; ++line) {
+        const qreal y = Margin + (qreal(line) - qreal(firstVisibleLine())) * m_lineHeight;
+        if (y > clip.bottom())
+            break;
+        const LineSpan span = lineSpan(line);
+        const std::size_t pieces = LayoutCache::pieceCount(span.length);
+        const std::size_t caretPiece =
+            m_caret >= span.start && m_caret <= span.start + span.length
+                ? LayoutCache::pieceOf(store, span.start, span.length, m_caret - span.start)
+                : pieces;
+        for (const PlacedPiece &placed : placedPieces(line)) {
+            const LayoutCache::Piece &piece = pieceAt(line, placed.index);
+            const qreal x = Margin + placed.x - scrollX;
+            m_widest = std::max(m_widest, placed.x + piece.width);
+            const std::size_t begin = span.start + piece.start;
+            const std::size_t end = span.start + piece.end;
+            QList<QTextLayout::FormatRange> selections;
+            if (to > begin && from < end) {
+                const int a = piece.unitAt(std::max(from, begin) - begin);
+                const int b = piece.unitAt(std::min(to, end) - begin);
+                selections.append({a, b - a, selected});
+            }
+            const bool withPreedit = placed.index == caretPiece && !m_preedit.isEmpty();
+            if (withPreedit) {
+                // The text being composed is shown at the caret, laid out afresh while
+                // it lasts; the cached piece stays as it is.
+                QTextLayout composing(piece.text, piece.layout.font());
+                composing.setTextOption(piece.layout.textOption());
+                const int at = piece.unitAt(m_caret - begin);
+                composing.setPreeditArea(at, m_preedit);
+                QList<QTextLayout::FormatRange> formats;
+                int cursor = m_preedit.size();
+                for (const QInputMethodEvent::Attribute &a : m_preeditAttributes) {
+                    if (a.type == QInputMethodEvent::TextFormat) {
+                        const QTextCharFormat f =
+                            qvariant_cast<QTextFormat>(a.value).toCharFormat();
+                        if (f.isValid())
+                            formats.append({at + a.start, a.length, f});
+                    } else if (a.type == QInputMethodEvent::Cursor) {
+                        cursor = a.start;
+                    }
+                }
+                composing.setFormats(formats);
+                composing.beginLayout();
+                composing.createLine();
+                composing.endLayout();
+                composing.draw(&painter, QPointF(x, y), {}, clip);
+                if (caretDrawn)
+                    composing.drawCursor(&painter, QPointF(x, y), at + cursor, caretWidth);
+                continue;
+            }
+            piece.layout.draw(&painter, QPointF(x, y), selections, clip);
+            if (placed.index + 1 == pieces && to > span.start + span.length &&
+                from <= span.start + span.length && line + 1 < lines) {
+                const qreal space = QFontMetricsF(font()).horizontalAdvance(QLatin1Char(' '));
+                painter.fillRect(QRectF(x + piece.width, y, space, m_lineHeight),
+                                 selected.background());
+            }
+            if (caretDrawn && placed.index == caretPiece)
+                piece.layout.drawCursor(
+                    &painter, QPointF(x, y), piece.unitAt(m_caret - begin), caretWidth);
+        }
+    }
+    if (m_dropCaret) {
+        QRect drop = caretRect(*m_dropCaret);
+        drop.adjust(1, 0, -1, 0);
+        painter.fillRect(drop, palette().color(QPalette::Text));
+    }
+    if (m_widest > widest)
+        QMetaObject::invokeMethod(this, &EditorView::updateScrollBars, Qt::QueuedConnection);
+}
+
+void EditorView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollBars();
+}
+
+void EditorView::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+void EditorView::changeEvent(QEvent *event)
+{
+    if (event == nullptr || event->type() == QEvent::FontChange) {
+        m_layouts.setFont(font());
+        const QFontMetricsF metrics(font());
+        m_lineHeight = std::max(1, int(std::ceil(metrics.lineSpacing())));
+        m_ascent = metrics.ascent();
+        m_pitch = std::max<qreal>(1, metrics.horizontalAdvance(QLatin1Char('x')));
+        m_widest = 0;
+        updateScrollBars();
+        viewport()->update();
+    }
+    if (event != nullptr) {
+        if (event->type() == QEvent::PaletteChange)
+            viewport()->update();
+        QAbstractScrollArea::changeEvent(event);
+    }
+}
+
+bool EditorView::handleEditKey(QKeyEvent *event)
+{
+    struct Binding
+    {
+        QKeySequence::StandardKey key;
+        Move move;
+        bool select;
+    };
+    static const Binding bindings[] = {
+        {QKeySequence::MoveToPreviousChar, Move::PreviousChar, false},
+        {QKeySequence::MoveToNextChar, Move::NextChar, false},
+        {QKeySequence::MoveToPreviousWord, Move::PreviousWord, false},
+        {QKeySequence::MoveToNextWord, Move::NextWord, false},
+        {QKeySequence::MoveToStartOfLine, Move::LineStart, false},
+        {QKeySequence::MoveToEndOfLine, Move::LineEnd, false},
+        {QKeySequence::MoveToStartOfBlock, Move::LineStart, false},
+        {QKeySequence::MoveToEndOfBlock, Move::LineEnd, false},
+        {QKeySequence::MoveToPreviousLine, Move::PreviousLine, false},
+        {QKeySequence::MoveToNextLine, Move::NextLine, false},
+        {QKeySequence::MoveToPreviousPage, Move::PreviousPage, false},
+        {QKeySequence::MoveToNextPage, Move::NextPage, false},
+        {QKeySequence::MoveToStartOfDocument, Move::TextStart, false},
+        {QKeySequence::MoveToEndOfDocument, Move::TextEnd, false},
+        {QKeySequence::SelectPreviousChar, Move::PreviousChar, true},
+        {QKeySequence::SelectNextChar, Move::NextChar, true},
+        {QKeySequence::SelectPreviousWord, Move::PreviousWord, true},
+        {QKeySequence::SelectNextWord, Move::NextWord, true},
+        {QKeySequence::SelectStartOfLine, Move::LineStart, true},
+        {QKeySequence::SelectEndOfLine, Move::LineEnd, true},
+        {QKeySequence::SelectStartOfBlock, Move::LineStart, true},
+        {QKeySequence::SelectEndOfBlock, Move::LineEnd, true},
+        {QKeySequence::SelectPreviousLine, Move::PreviousLine, true},
+        {QKeySequence::SelectNextLine, Move::NextLine, true},
+        {QKeySequence::SelectPreviousPage, Move::PreviousPage, true},
+        {QKeySequence::SelectNextPage, Move::NextPage, true},
+        {QKeySequence::SelectStartOfDocument, Move::TextStart, true},
+        {QKeySequence::SelectEndOfDocument, Move::TextEnd, true},
+    };
+    for (const Binding &binding : bindings) {
+        if (event->matches(binding.key)) {
+            const bool vertical =
+                binding.move == Move::PreviousLine || binding.move == Move::NextLine ||
+                binding.move == Move::PreviousPage || binding.move == Move::NextPage;
+            const qreal desired = m_desiredX;
+            if (!vertical)
+                m_desiredX = -1;
+            const std::size_t to = moved(m_caret, binding.move);
+            moveCaret(to, binding.select);
+            if (vertical)
+                m_desiredX = desired < 0 ? m_desiredX : desired;
+            return true;
+        }
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+    } else if (event->matches(QKeySequence::Undo)) {
+        undo();
+    } else if (event->matches(QKeySequence::Redo)) {
+        redo();
+    } else if (event->matches(QKeySequence::Cut)) {
+        cut();
+    } else if (event->matches(QKeySequence::Copy)) {
+        copy();
+    } else if (event->matches(QKeySequence::Paste)) {
+        paste();
+    } else if (event->matches(QKeySequence::InsertParagraphSeparator) ||
+               event->matches(QKeySequence::InsertLineSeparator)) {
+        // Shift+Enter too: the file knows only one kind of line break.
+        replaceSelection(LineBreak, TextDocument::EditKind::Other);
+    } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
+        if (selectionLength() == 0)
+            m_anchor = previousPosition(m_caret, true);
+        deleteSelection();
+    } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
+        if (selectionLength() == 0)
+            m_anchor = nextPosition(m_caret, true);
+        deleteSelection();
+    } else if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier)) {
+        // One code point at a time, so that a combining mark can be taken off its letter.
+        if (selectionLength() == 0 && m_caret > 0) {
+            const std::size_t previous = previousPosition(m_caret, false);
+            const std::size_t line = m_document.store().lineOf(m_caret);
+            const LineSpan span = lineSpan(line);
+            std::size_t start = previous;
+            if (previous >= span.start) {
+                const std::size_t k = LayoutCache::pieceOf(
+                    m_document.store(), span.start, span.length, m_caret - span.start);
+                const LayoutCache::Piece *piece = &pieceAt(line, k);
+                int unit = piece->unitAt(m_caret - span.start - piece->start);
+                if (unit > 0) {
+                    --unit;
+                    if (unit > 0 && piece->text[unit].isLowSurrogate() &&
+                        piece->text[unit - 1].isHighSurrogate())
+                        --unit;
+                    start = span.start + piece->start + piece->byteAt(unit);
+                }
+            }
+            m_anchor = start;
+        }
+        deleteSelection();
+    } else if (event->matches(QKeySequence::Delete)) {
+        if (selectionLength() == 0)
+            m_anchor = nextPosition(m_caret, false);
+        deleteSelection();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void EditorView::keyPressEvent(QKeyEvent *event)
+{
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (tab) {
+        // The Tab key moves the focus, as in a dialog; it is never text.
+        event->ignore();
+        return;
+    }
+    if (handleEditKey(event)) {
+        event->accept();
+        return;
+    }
+    const QString typed = event->text();
+    const bool command = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+    if (!typed.isEmpty() && !command && typed.front().isPrint()) {
+        replaceSelection(ByteMapping::Encode(typed), TextDocument::EditKind::Typing);
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+bool EditorView::event(QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        // The keys the editing area answers itself are not shortcuts while it has focus.
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool command = key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+        const bool printable = !key->text().isEmpty() && key->text().front().isPrint() && !command;
+        static const QKeySequence::StandardKey editing[] = {
+            QKeySequence::Undo,
+            QKeySequence::Redo,
+            QKeySequence::Cut,
+            QKeySequence::Copy,
+            QKeySequence::Paste,
+            QKeySequence::SelectAll,
+            QKeySequence::Delete,
+            QKeySequence::DeleteStartOfWord,
+            QKeySequence::DeleteEndOfWord,
+            QKeySequence::MoveToNextWord,
+            QKeySequence::MoveToPreviousWord,
+            QKeySequence::MoveToStartOfDocument,
+            QKeySequence::MoveToEndOfDocument,
+            QKeySequence::SelectNextWord,
+            QKeySequence::SelectPreviousWord,
+            QKeySequence::SelectStartOfDocument,
+            QKeySequence::SelectEndOfDocument,
+        };
+        bool ours = printable || key->key() == Qt::Key_Backspace;
+        for (const QKeySequence::StandardKey standard : editing)
+            ours = ours || key->matches(standard);
+        if (ours) {
+            event->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+void EditorView::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint point = event->position().toPoint();
+    if (event->button() == Qt::MiddleButton && clipboard()->supportsSelection()) {
+        const std::optional<std::string> bytes =
+            bytesFrom(clipboard()->mimeData(QClipboard::Selection));
+        if (bytes) {
+            m_anchor = m_caret = offsetAt(point);
+            insertBytes(*bytes);
+        }
+        return;
+    }
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    const std::size_t at = offsetAt(point);
+    m_document.closeStep();
+    m_desiredX = -1;
+    m_selecting = true;
+    const bool tripleClick =
+        m_tripleClick.isActive() && (point - m_pressPoint).manhattanLength() <
+                                        QGuiApplication::styleHints()->startDragDistance();
+    m_pressPoint = m_lastMouse = point;
+    if (!tripleClick && !(event->modifiers() & Qt::ShiftModifier) && selectionLength() > 0 &&
+        at >= selectionStart() && at < selectionEnd()) {
+        // Pressed on the selection: it may be dragged; a plain click places the caret
+        // when the button comes up.
+        m_dragPending = true;
+        m_selecting = false;
+        return;
+    }
+    if (tripleClick) {
+        m_tripleClick.stop();
+        m_selectUnit = Unit::Line;
+        selectLineAt(at);
+    } else if (event->modifiers() & Qt::ShiftModifier) {
+        m_selectUnit = Unit::Char;
+        m_caret = at;
+    } else {
+        m_selectUnit = Unit::Char;
+        m_anchor = m_caret = at;
+    }
+    ensureCaretVisible();
+    restartBlink();
+    viewport()->update();
+    emit selectionChanged();
+}
+
+void EditorView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mouseDoubleClickEvent(event);
+        return;
+    }
+    m_pressPoint = m_lastMouse = event->position().toPoint();
+    m_selecting = true;
+    m_selectUnit = Unit::Word;
+    selectWordAt(offsetAt(m_pressPoint));
+    m_tripleClick.start(QGuiApplication::styleHints()->mouseDoubleClickInterval(), this);
+    viewport()->update();
+    setPrimarySelection();
+    emit selectionChanged();
+}
+
+void EditorView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_dragPending && (event->buttons() & Qt::LeftButton)) {
+        if ((event->position().toPoint() - m_pressPoint).manhattanLength() >=
+            QGuiApplication::styleHints()->startDragDistance()) {
+            m_dragPending = false;
+            startDrag();
+        }
+        return;
+    }
+    if (!m_selecting || !(event->buttons() & Qt::LeftButton))
+        return;
+    m_lastMouse = event->position().toPoint();
+    if (viewport()->rect().contains(m_lastMouse))
+        m_autoScroll.stop();
+    else if (!m_autoScroll.isActive())
+        m_autoScroll.start(AutoScrollInterval, this);
+    const std::size_t at = offsetAt(m_lastMouse);
+    switch (m_selectUnit) {
+    case Unit::Char:
+        m_caret = at;
+        break;
+    case Unit::Word:
+    case Unit::Line: {
+        const std::size_t anchorStart = m_unitAnchorStart;
+        const std::size_t anchorEnd = m_unitAnchorEnd;
+        if (m_selectUnit == Unit::Word)
+            selectWordAt(at);
+        else
+            selectLineAt(at);
+        const std::size_t unitStart = m_unitAnchorStart;
+        const std::size_t unitEnd = m_unitAnchorEnd;
+        m_unitAnchorStart = anchorStart;
+        m_unitAnchorEnd = anchorEnd;
+        if (unitStart < anchorStart) {
+            m_anchor = anchorEnd;
+            m_caret = unitStart;
+        } else {
+            m_anchor = anchorStart;
+            m_caret = std::max(unitEnd, anchorEnd);
+        }
+        break;
+    }
+    }
+    ensureCaretVisible();
+    viewport()->update();
+    emit selectionChanged();
+}
+
+void EditorView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && m_dragPending) {
+        m_dragPending = false;
+        moveCaret(offsetAt(m_pressPoint), false);
+        return;
+    }
+    if (event->button() == Qt::LeftButton && m_selecting) {
+        m_selecting = false;
+        m_autoScroll.stop();
+        setPrimarySelection();
+        return;
+    }
+    QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+void EditorView::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == m_blink.timerId()) {
+        m_caretShown = !m_caretShown;
+        updateCaret();
+    } else if (event->timerId() == m_autoScroll.timerId()) {
+        const QRect area = viewport()->rect();
+        if (m_lastMouse.y() < area.top())
+            verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        else if (m_lastMouse.y() > area.bottom())
+            verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        if (m_lastMouse.x() < area.left())
+            horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        else if (m_lastMouse.x() > area.right())
+            horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        m_caret = offsetAt(m_lastMouse);
+        viewport()->update();
+        emit selectionChanged();
+    } else if (event->timerId() == m_tripleClick.timerId()) {
+        m_tripleClick.stop();
+    } else {
+        QAbstractScrollArea::timerEvent(event);
+    }
+}
+
+void EditorView::startDrag()
+{
+    auto *drag = new QDrag(this);
+    drag->setMimeData(mimeDataFor(selectedBytes()));
+    const std::size_t start = selectionStart();
+    const std::size_t end = selectionEnd();
+    const std::size_t revision = m_document.revision();
+    m_dragging = true;
+    const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+    m_dragging = false;
+    // Moved into another program: the text leaves this one. A move within this view
+    // was done by the drop itself.
+    if (action == Qt::MoveAction && m_document.revision() == revision &&
+        drag->target() != viewport()) {
+        m_anchor = start;
+        m_caret = end;
+        deleteSelection();
+    }
+}
+
+void EditorView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    dragMoveEvent(event);
+}
+
+void EditorView::dragMoveEvent(QDragMoveEvent *event)
+{
+    m_dropCaret = offsetAt(event->position().toPoint());
+    if (m_dragging && !(event->modifiers() & Qt::ControlModifier)) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->acceptProposedAction();
+    }
+    viewport()->update();
+}
+
+void EditorView::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    m_dropCaret.reset();
+    viewport()->update();
+    event->accept();
+}
+
+void EditorView::dropEvent(QDropEvent *event)
+{
+    m_dropCaret.reset();
+    const std::size_t at = offsetAt(event->position().toPoint());
+    const bool move = m_dragging && event->dropAction() == Qt::MoveAction;
+    if (move) {
+        const std::size_t start = selectionStart();
+        const std::size_t end = selectionEnd();
+        if (at >= start && at <= end) {
+            event->ignore(); // onto itself: nothing moves
+            viewport()->update();
+            return;
+        }
+        // Out of its place and into the new one, as one step of the history.
+        const std::string moving = selectedBytes();
+        const std::size_t firstLine = m_document.store().lineOf(std::min(start, at));
+        const std::size_t target = at > end ? at - moving.size() : at;
+        const TextDocument::Selection before{m_anchor, m_caret};
+        const TextDocument::Selection after{target, target + moving.size()};
+        m_document.edit(start, moving.size(), {}, TextDocument::EditKind::Other, before, after);
+        try {
+            m_document.edit(target, 0, moving, TextDocument::EditKind::Joined, before, after);
+        } catch (...) {
+            m_document.undo(); // the text goes back where it was
+            m_document.closeStep();
+            throw;
+        }
+        m_anchor = after.anchor;
+        m_caret = after.position;
+        afterEdit(firstLine);
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+        return;
+    }
+    const std::optional<std::string> bytes = bytesFrom(event->mimeData());
+    if (!bytes) {
+        event->ignore();
+        return;
+    }
+    m_anchor = m_caret = at;
+    insertBytes(*bytes);
+    m_anchor = at;
+    viewport()->update();
+    event->acceptProposedAction();
+}
+
+void EditorView::wheelEvent(QWheelEvent *event)
+{
+    if (event->modifiers() & Qt::ShiftModifier) {
+        // Shift turns the wheel sideways.
+        const int notches = event->angleDelta().y() / 120;
+        QScrollBar *horizontal = horizontalScrollBar();
+        horizontal->setValue(horizontal->value() -
+                             notches * QGuiApplication::styleHints()->wheelScrollLines() *
+                                 horizontal->singleStep());
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::wheelEvent(event);
+}
+
+QMenu *EditorView::makeContextMenu()
+{
+    auto *menu = new QMenu(this);
+    const bool selection = selectionLength() > 0;
+    auto add = [&](const QString &text, QKeySequence::StandardKey key, bool enabled, auto handler) {
+        QAction *action = menu->addAction(text, this, handler);
+        action->setShortcut(key);
+        action->setEnabled(enabled);
+        return action;
+    };
+    add(tr("&Undo"), QKeySequence::Undo, m_document.canUndo(), [this] { undo(); });
+    add(tr("&Redo"), QKeySequence::Redo, m_document.canRedo(), [this] { redo(); });
+    menu->addSeparator();
+    add(tr("Cu&t"), QKeySequence::Cut, selection, [this] { cut(); });
+    add(tr("&Copy"), QKeySequence::Copy, selection, [this] { copy(); });
+    add(tr("&Paste"), QKeySequence::Paste, bytesFrom(clipboard()->mimeData()).has_value(), [this] {
+        paste();
+    });
+    add(tr("Delete"), QKeySequence::UnknownKey, selection, [this] { deleteSelection(); });
+    menu->addSeparator();
+    add(tr("Select All"), QKeySequence::SelectAll, m_document.size() > 0, [this] { selectAll(); });
+    return menu;
+}
+
+void EditorView::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = makeContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void EditorView::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    restartBlink();
+}
+
+void EditorView::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    m_blink.stop();
+    m_caretShown = false;
+    updateCaret();
+}
+
+void EditorView::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
+        if (event->replacementLength() > 0 && selectionLength() == 0) {
+            // The input method replaces text around the caret (within its line).
+            const std::size_t line = m_document.store().lineOf(m_caret);
+            const LineSpan span = lineSpan(line);
+            const std::size_t k = LayoutCache::pieceOf(
+                m_document.store(), span.start, span.length, m_caret - span.start);
+            const LayoutCache::Piece &piece = pieceAt(line, k);
+            const int at = piece.unitAt(m_caret - span.start - piece.start);
+            const int from = std::clamp(at + event->replacementStart(), 0, int(piece.text.size()));
+            const int to = std::clamp(from + event->replacementLength(), 0, int(piece.text.size()));
+            m_anchor = span.start + piece.start + piece.byteAt(from);
+            m_caret = span.start + piece.start + piece.byteAt(to);
+        }
+        replaceSelection(ByteMapping::Encode(event->commitString()),
+                         TextDocument::EditKind::Typing);
+    }
+    m_preedit = event->preeditString();
+    m_preeditAttributes = event->attributes();
+    viewport()->update();
+    event->accept();
+}
+
+QVariant EditorView::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    const TextStore &store = m_document.store();
+    const std::size_t line = store.lineOf(m_caret);
+    const LineSpan span = lineSpan(line);
+    const std::size_t k =
+        LayoutCache::pieceOf(store, span.start, span.length, m_caret - span.start);
+    const LayoutCache::Piece &piece = pieceAt(line, k);
+    const std::size_t begin = span.start + piece.start;
+    const std::size_t end = span.start + piece.end;
+    const int cursor = piece.unitAt(m_caret - begin);
+    switch (query) {
+    case Qt::ImEnabled:
+        return true;
+    case Qt::ImCursorRectangle:
+        return caretRect(m_caret);
+    case Qt::ImFont:
+        return font();
+    case Qt::ImCursorPosition:
+        return cursor;
+    case Qt::ImAnchorPosition:
+        return m_anchor >= begin && m_anchor <= end ? piece.unitAt(m_anchor - begin) : cursor;
+    case Qt::ImSurroundingText:
+        return piece.text;
+    case Qt::ImCurrentSelection:
+        return selectionLength() <= LayoutCache::LongLine ? ByteMapping::Decode(selectedBytes())
+                                                          : QString();
+    case Qt::ImHints:
+        return int(Qt::ImhMultiLine);
+    case Qt::ImAbsolutePosition:
+        return qlonglong(m_caret);
+    default:
+        return QAbstractScrollArea::inputMethodQuery(query);
+    }
+}

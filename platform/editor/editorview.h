@@ -1,0 +1,192 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "layoutcache.h"
+#include "textdocument.h"
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QInputMethodEvent>
+#include <QPoint>
+#include <QString>
+
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class QMenu;
+class QMimeData;
+
+// A plain-text editing view whose cost follows what is on screen: it decodes and lays
+// out only the lines in view (in a very long line, only the part in view), keeps those
+// layouts while their text stays the same, and holds the text itself as bytes in a
+// TextDocument. Lines are never wrapped; the caret and the selection are byte offsets
+// that never fall inside a character or between the CR and the LF of a line break.
+class EditorView : public QAbstractScrollArea
+{
+    Q_OBJECT
+
+public:
+    static constexpr int Margin = 4;
+
+    explicit EditorView(QWidget *parent = nullptr);
+    ~EditorView() override;
+
+    const TextDocument &document() const { return m_document; }
+    // Replaces the whole text as the program does: no edit is reported, the history is
+    // cleared, the caret goes to the start.
+    void setText(TextStore text);
+    std::string text() const;
+
+    std::size_t caret() const { return m_caret; }
+    std::size_t anchor() const { return m_anchor; }
+    std::size_t selectionStart() const { return std::min(m_anchor, m_caret); }
+    std::size_t selectionEnd() const { return std::max(m_anchor, m_caret); }
+    std::size_t selectionLength() const { return selectionEnd() - selectionStart(); }
+    std::string selectedBytes() const;
+    // Offsets are moved to the nearest place the caret may stand.
+    void setSelection(std::size_t anchor, std::size_t caret);
+
+    // The user's commands: each edit is reported through edited().
+    void insertBytes(std::string_view bytes);
+    void cut();
+    void copy() const;
+    void paste();
+    void deleteSelection();
+    void selectAll();
+    void undo();
+    void redo();
+
+    // Where a byte offset is drawn, in viewport coordinates (the caret's rectangle).
+    QRect caretRect(std::size_t offset) const;
+    // The offset nearest to a viewport point.
+    std::size_t offsetAt(const QPoint &point) const;
+    std::size_t firstVisibleLine() const;
+    int lineHeight() const { return m_lineHeight; }
+    const LayoutCache &layoutCache() const { return m_layouts; }
+
+    // Clipboard formats: what other programs and this one get for bytes, and the bytes
+    // a clipboard's data stands for (nothing when it holds no text).
+    virtual QMimeData *mimeDataFor(std::string_view bytes) const;
+    virtual std::optional<std::string> bytesFrom(const QMimeData *data) const;
+
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+signals:
+    // A user edit changed the text (never the program's own replacement).
+    void edited();
+    void selectionChanged();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    enum class Move {
+        PreviousChar,
+        NextChar,
+        PreviousWord,
+        NextWord,
+        LineStart,
+        LineEnd,
+        PreviousLine,
+        NextLine,
+        PreviousPage,
+        NextPage,
+        TextStart,
+        TextEnd,
+    };
+    struct LineSpan
+    {
+        std::size_t start;
+        std::size_t length;
+    };
+    struct PlacedPiece
+    {
+        std::size_t index;
+        qreal x; // in text coordinates: 0 is the left edge of the text, unscrolled
+    };
+
+    LineSpan lineSpan(std::size_t line) const;
+    // The pieces of a line that the viewport shows, placed side by side.
+    std::vector<PlacedPiece> placedPieces(std::size_t line) const;
+    qreal pieceX(std::size_t line, std::size_t piece) const;
+    qreal xOf(std::size_t offset) const;
+    std::size_t offsetAtX(std::size_t line, qreal x) const;
+    const LayoutCache::Piece &pieceAt(std::size_t line, std::size_t piece) const;
+
+    std::size_t moved(std::size_t from, Move move);
+    std::size_t nextPosition(std::size_t from, bool words) const;
+    std::size_t previousPosition(std::size_t from, bool words) const;
+    std::size_t snapped(std::size_t offset) const;
+    void moveCaret(std::size_t to, bool select);
+    void replaceSelection(std::string_view bytes, TextDocument::EditKind kind);
+    void afterEdit(std::size_t firstLine);
+    void selectWordAt(std::size_t offset);
+    void selectLineAt(std::size_t offset);
+
+    struct TextChange
+    {
+        int units; // where it happened, in shown characters
+        std::string removed;
+        std::string inserted;
+    };
+    void tellAccessibility(const std::optional<TextChange> &change = std::nullopt);
+    void updateScrollBars();
+    void ensureCaretVisible();
+    void restartBlink();
+    void updateCaret();
+    void setPrimarySelection() const;
+    bool handleEditKey(QKeyEvent *event);
+    void startDrag();
+    QMenu *makeContextMenu();
+
+    TextDocument m_document;
+    mutable LayoutCache m_layouts;
+    std::size_t m_caret = 0;
+    std::size_t m_anchor = 0;
+    qreal m_desiredX = -1; // kept while moving up and down
+    int m_lineHeight = 1;
+    qreal m_ascent = 0;
+    qreal m_pitch = 1; // a guess of a byte's width, for the parts of long lines not laid out
+    mutable qreal m_widest = 0;
+
+    QBasicTimer m_blink;
+    bool m_caretShown = true;
+
+    QBasicTimer m_autoScroll;
+    QBasicTimer m_tripleClick;
+    QPoint m_pressPoint;
+    QPoint m_lastMouse;
+    bool m_selecting = false;
+    enum class Unit { Char, Word, Line } m_selectUnit = Unit::Char;
+    std::size_t m_unitAnchorStart = 0;
+    std::size_t m_unitAnchorEnd = 0;
+
+    bool m_dragPending = false; // pressed inside the selection: a drag may start
+    bool m_dragging = false;    // our own drag is under way
+    std::optional<std::size_t> m_dropCaret;
+
+    QString m_preedit;
+    QList<QInputMethodEvent::Attribute> m_preeditAttributes;
+};

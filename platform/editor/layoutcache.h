@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QFont>
+#include <QString>
+#include <QTextLayout>
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class TextStore;
+
+// The laid-out text of the lines on screen. A line is laid out in pieces of a few
+// thousand bytes, so that a very long line costs only the part in view, and each piece
+// is kept until its text or the font changes: repainting (the caret's blink) lays
+// nothing out again.
+class LayoutCache
+{
+public:
+    // Lines up to this long are one piece; longer ones are cut about every PieceBytes.
+    static constexpr std::size_t LongLine = 8192;
+    static constexpr std::size_t PieceBytes = 4096;
+
+    struct Piece
+    {
+        std::size_t start = 0; // byte offsets within the line
+        std::size_t end = 0;
+        QString text;
+        std::vector<std::uint32_t> unitBytes; // byte offset of each unit in the piece, and the end
+        QTextLayout layout;
+        qreal width = 0;
+
+        // The unit at or after a byte offset within the piece, and back.
+        int unitAt(std::size_t byteInPiece) const;
+        std::size_t byteAt(int unit) const { return unitBytes[std::size_t(unit)]; }
+    };
+
+    explicit LayoutCache(std::size_t capacity = 512);
+
+    void setFont(const QFont &font);
+    const QFont &font() const { return m_font; }
+    qreal tabDistance() const { return m_tabDistance; }
+
+    // Forgets every piece of line and the lines after it (an edit there moved them).
+    void invalidateFrom(std::size_t line);
+    void clear();
+
+    static std::size_t pieceCount(std::size_t lineLength);
+    // Where piece k of a line of that length starts: never inside a UTF-8 sequence.
+    static std::size_t pieceStart(const TextStore &store,
+                                  std::size_t lineStart,
+                                  std::size_t lineLength,
+                                  std::size_t k);
+    static std::size_t pieceOf(const TextStore &store,
+                               std::size_t lineStart,
+                               std::size_t lineLength,
+                               std::size_t byteInLine);
+
+    const Piece &piece(const TextStore &store, std::size_t line, std::size_t k);
+
+    // How many pieces are laid out now (for tests: a repaint must add none).
+    std::size_t layoutsMade() const { return m_layoutsMade; }
+
+private:
+    using Key = std::pair<std::size_t, std::size_t>;
+    struct Entry
+    {
+        std::unique_ptr<Piece> piece;
+        std::list<Key>::iterator use;
+    };
+
+    std::unique_ptr<Piece> layOut(const TextStore &store, std::size_t line, std::size_t k) const;
+
+    std::size_t m_capacity;
+    QFont m_font;
+    qreal m_tabDistance = 0;
+    std::map<Key, Entry> m_pieces;
+    std::list<Key> m_uses; // most recent first
+    std::size_t m_layoutsMade = 0;
+};
+
+// The text a piece of bytes shows (the byte mapping), with the byte offset of each unit.
+QString DecodeWithOffsets(std::string_view bytes, std::vector<std::uint32_t> &unitBytes);

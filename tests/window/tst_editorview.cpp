@@ -1,0 +1,501 @@
+// SPDX-License-Identifier: MIT
+// The editing view against tables of keys and mouse actions, each with the text, caret
+// and selection it must give. In a case, "|" marks the caret and "^" the other end of the
+// selection; "\n" stands for the line break, CR LF.
+#include "bytemapping.h"
+#include "editorview.h"
+#include "fixtures.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <memory>
+
+namespace {
+
+struct State
+{
+    std::string text;
+    std::size_t anchor = 0;
+    std::size_t caret = 0;
+};
+
+State parse(const std::string &notation)
+{
+    State state;
+    bool anchorSeen = false;
+    for (const char c : notation) {
+        if (c == '|') {
+            state.caret = state.text.size();
+        } else if (c == '^') {
+            state.anchor = state.text.size();
+            anchorSeen = true;
+        } else if (c == '\n') {
+            state.text += "\r\n";
+        } else {
+            state.text += c;
+        }
+    }
+    if (!anchorSeen)
+        state.anchor = state.caret;
+    return state;
+}
+
+std::string notationOf(const EditorView &view)
+{
+    std::string out;
+    const std::string text = view.text();
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (view.selectionLength() > 0 && i == view.anchor())
+            out += '^';
+        if (i == view.caret())
+            out += '|';
+        if (i == text.size())
+            break;
+        if (text.compare(i, 2, "\r\n") == 0) {
+            out += '\n';
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// A shown, focused view with a text in it.
+struct ViewFixture
+{
+    explicit ViewFixture(const std::string &notation)
+    {
+        view.resize(400, 300);
+        view.show();
+        view.activateWindow();
+        if (!QTest::qWaitForWindowActive(&view))
+            throw std::runtime_error("the view did not become active");
+        view.setFocus();
+        const State state = parse(notation);
+        view.setText(TextStore(state.text));
+        view.setSelection(state.anchor, state.caret);
+    }
+
+    // "Ctrl+Right", "Shift+End", ... or "type:text".
+    void press(const QString &key)
+    {
+        if (key.startsWith(QLatin1String("type:"))) {
+            // As a keyboard layout delivers them: a key event that carries the text.
+            for (const QChar c : key.mid(5)) {
+                QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+                QApplication::sendEvent(&view, &typed);
+            }
+            return;
+        }
+        const QKeyCombination combination = QKeySequence::fromString(key)[0];
+        QTest::keyClick(&view, combination.key(), combination.keyboardModifiers());
+    }
+
+    QPoint pointOf(std::size_t offset) const { return view.caretRect(offset).center(); }
+
+    EditorView view;
+};
+
+} // namespace
+
+class TestEditorView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void keys_data();
+    void keys();
+    void typingIsOneUndoStepAndRedoGivesItBack();
+    void programReplacementIsNoEditAndForgetsHistory();
+    void editsAreReported();
+    void tabIsNeverText();
+    void mouse_data();
+    void mouse();
+    void dragSelects();
+    void copyAndPasteKeepEveryByte();
+    void dropFromAnotherProgramInsertsAndSelects();
+    void shiftWheelScrollsSideways();
+    void contextMenuOffersTheEditCommands();
+    void inputMethodComposesAtTheCaret();
+    void screenReadersReadTheText();
+    void repaintLaysNothingOutAgain();
+    void longLineLaysOutOnlyWhatIsInView();
+    void caretStaysInViewAtTheEndOfALongLine();
+};
+
+void TestEditorView::keys_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("after");
+    auto row = [](const char *name, const char *before, QStringList keys, const char *after) {
+        QTest::newRow(name) << QString::fromUtf8(before) << keys << QString::fromUtf8(after);
+    };
+    row("right", "ab|c", {"Right"}, "abc|");
+    row("left", "ab|c", {"Left"}, "a|bc");
+    row("right over a line break", "ab|\ncd", {"Right"}, "ab\n|cd");
+    row("left over a line break", "ab\n|cd", {"Left"}, "ab|\ncd");
+    row("right at the end", "ab|", {"Right"}, "ab|");
+    row("combining mark is one step", "|e\xcc\x81x", {"Right"}, "e\xcc\x81|x");
+    row("placeholder is one step",
+        "|\xff\xfe"
+        "A",
+        {"Right"},
+        "\xff|\xfe"
+        "A");
+    row("lone CR is one step", "|\rA", {"Right"}, "\r|A");
+    row("pair is one step",
+        "|a\xf0\x9f\x98\x80"
+        "b",
+        {"Right", "Right"},
+        "a\xf0\x9f\x98\x80|b");
+    row("word right", "|foo bar", {"Ctrl+Right"}, "foo |bar");
+    row("word left", "foo bar|", {"Ctrl+Left"}, "foo |bar");
+    row("end", "ab|cd\nef", {"End"}, "abcd|\nef");
+    row("home", "ab|cd\nef", {"Home"}, "|abcd\nef");
+    row("down keeps the column", "a|bc\nxyz", {"Down"}, "abc\nx|yz");
+    row("down through a short line", "abc|\nx\nabcd", {"Down", "Down"}, "abc\nx\nabc|d");
+    row("down on the last line stays", "a|b", {"Down"}, "a|b");
+    row("up on the first line stays", "a|b", {"Up"}, "a|b");
+    row("page down to the last line", "a|b\ncd", {"PgDown"}, "ab\nc|d");
+    row("page down on the last line", "ab\nc|d", {"PgDown"}, "ab\ncd|");
+    row("page up on the first line", "a|b\ncd", {"PgUp"}, "|ab\ncd");
+    row("text end", "|ab\ncd", {"Ctrl+End"}, "ab\ncd|");
+    row("text start", "ab\nc|d", {"Ctrl+Home"}, "|ab\ncd");
+    row("select right", "a|bc", {"Shift+Right"}, "a^b|c");
+    row("select to text end", "a|b\ncd", {"Ctrl+Shift+End"}, "a^b\ncd|");
+    row("select word left", "foo bar|", {"Ctrl+Shift+Left"}, "foo |bar^");
+    row("select down", "a|bc\nxyz", {"Shift+Down"}, "a^bc\nx|yz");
+    row("arrow drops the selection", "a^bc|d", {"Right"}, "abcd|");
+    row("select all", "a|bc", {"Ctrl+A"}, "^abc|");
+    row("type", "a|c", {"type:b"}, "ab|c");
+    row("type over a selection", "a^bc|d", {"type:X"}, "aX|d");
+    row("type beyond ASCII", "|", {"type:\xc3\xa9\xe2\x82\xac"}, "\xc3\xa9\xe2\x82\xac|");
+    row("enter", "ab|cd", {"Return"}, "ab\n|cd");
+    row("shift enter is enter", "ab|cd", {"Shift+Return"}, "ab\n|cd");
+    row("backspace", "ab|c", {"Backspace"}, "a|c");
+    row("backspace joins lines", "ab\n|c", {"Backspace"}, "ab|c");
+    row("backspace takes a mark off its letter", "e\xcc\x81|", {"Backspace"}, "e|");
+    row("backspace takes a whole pair", "a\xf0\x9f\x98\x80|", {"Backspace"}, "a|");
+    row("backspace a placeholder", "a\xff|", {"Backspace"}, "a|");
+    row("backspace at the start", "|ab", {"Backspace"}, "|ab");
+    row("backspace a selection", "a^bc|d", {"Backspace"}, "a|d");
+    row("delete", "a|bc", {"Delete"}, "a|c");
+    row("delete joins lines", "ab|\ncd", {"Delete"}, "ab|cd");
+    row("delete a letter with its mark", "|e\xcc\x81x", {"Delete"}, "|x");
+    row("delete at the end", "ab|", {"Delete"}, "ab|");
+    row("delete word back", "foo bar|", {"Ctrl+Backspace"}, "foo |");
+    row("delete word forward", "|foo bar", {"Ctrl+Delete"}, "|bar");
+    row("undo typing", "|", {"type:xyz", "Ctrl+Z"}, "|");
+    row("undo after a move is two steps", "|", {"type:ab", "Left", "type:c", "Ctrl+Z"}, "a|b");
+    row("redo", "|", {"type:xy", "Ctrl+Z", "Ctrl+Shift+Z"}, "xy|");
+    row("undo a deletion puts the selection back", "a^bc|d", {"Delete", "Ctrl+Z"}, "a^bc|d");
+}
+
+void TestEditorView::keys()
+{
+    QFETCH(QString, before);
+    QFETCH(QStringList, keys);
+    QFETCH(QString, after);
+    ViewFixture f(before.toStdString());
+    for (const QString &key : keys)
+        f.press(key);
+    QCOMPARE(QString::fromStdString(notationOf(f.view)), after);
+}
+
+void TestEditorView::typingIsOneUndoStepAndRedoGivesItBack()
+{
+    ViewFixture f("one|");
+    f.press("type: two three");
+    f.press("Ctrl+Z");
+    QCOMPARE(f.view.text(), std::string("one"));
+    QVERIFY(!f.view.document().canUndo());
+    f.press("Ctrl+Y");
+    QCOMPARE(f.view.text(), std::string("one two three"));
+}
+
+void TestEditorView::programReplacementIsNoEditAndForgetsHistory()
+{
+    ViewFixture f("|");
+    f.press("type:typed");
+    QSignalSpy edited(&f.view, &EditorView::edited);
+    f.view.setText(TextStore(std::string("other page")));
+    QCOMPARE(edited.count(), 0);
+    QCOMPARE(f.view.caret(), std::size_t(0));
+    f.press("Ctrl+Z");
+    QCOMPARE(f.view.text(), std::string("other page"));
+}
+
+void TestEditorView::editsAreReported()
+{
+    ViewFixture f("ab|");
+    QSignalSpy edited(&f.view, &EditorView::edited);
+    f.press("Left");
+    f.press("Shift+Left");
+    f.press("Ctrl+A");
+    QCOMPARE(edited.count(), 0);
+    f.press("type:x");
+    f.press("Ctrl+Z");
+    f.press("Return");
+    f.press("Backspace");
+    QCOMPARE(edited.count(), 4);
+}
+
+void TestEditorView::tabIsNeverText()
+{
+    ViewFixture f("a|b");
+    f.press("Tab");
+    f.press("Shift+Tab");
+    QCOMPARE(f.view.text(), std::string("ab"));
+}
+
+void TestEditorView::mouse_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("action"); // click, shiftclick, double, triple
+    QTest::addColumn<int>("at");         // byte offset clicked
+    QTest::addColumn<QString>("after");
+    QTest::newRow("click") << "|foo bar\nbaz"
+                           << "click" << 5 << "foo b|ar\nbaz";
+    QTest::newRow("click on the second line") << "|foo\nbaz"
+                                              << "click" << 6 << "foo\nb|az";
+    QTest::newRow("shift click extends") << "f|oo bar"
+                                         << "shiftclick" << 6 << "f^oo ba|r";
+    QTest::newRow("double click selects a word") << "|foo bar baz"
+                                                 << "double" << 5 << "foo ^bar| baz";
+    QTest::newRow("triple click selects the line") << "|ab\ncd ef\ngh"
+                                                   << "triple" << 5 << "ab\n^cd ef\n|gh";
+}
+
+void TestEditorView::mouse()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, action);
+    QFETCH(int, at);
+    QFETCH(QString, after);
+    ViewFixture f(text.toStdString());
+    const QPoint point = f.pointOf(std::size_t(at));
+    QWidget *viewport = f.view.viewport();
+    if (action == QLatin1String("click")) {
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, point);
+    } else if (action == QLatin1String("shiftclick")) {
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, point);
+    } else {
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, point);
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, point);
+        if (action == QLatin1String("triple"))
+            QTest::mouseClick(viewport, Qt::LeftButton, {}, point);
+    }
+    QCOMPARE(QString::fromStdString(notationOf(f.view)), after);
+}
+
+void TestEditorView::dragSelects()
+{
+    ViewFixture f("|abc\ndef\nghi");
+    QWidget *viewport = f.view.viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, f.pointOf(1));
+    QTest::mouseMove(viewport, f.pointOf(7));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, f.pointOf(7));
+    QCOMPARE(QString::fromStdString(notationOf(f.view)), QString("a^bc\nde|f\nghi"));
+}
+
+void TestEditorView::copyAndPasteKeepEveryByte()
+{
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        all += char(b);
+    all += "\r\n\r\r\n\n\xe2\x80\xa8\xc2\xa0";
+    ViewFixture f("|");
+    f.view.setText(TextStore(all));
+    f.press("Ctrl+A");
+    f.press("Ctrl+C");
+    f.press("Ctrl+End");
+    f.press("Ctrl+V");
+    QCOMPARE(bytes(f.view.text()), bytes(all + all));
+}
+
+void TestEditorView::dropFromAnotherProgramInsertsAndSelects()
+{
+    ViewFixture f("|ab\ncd");
+    QMimeData data;
+    data.setText(QStringLiteral("X\nY"));
+    const QPoint point = f.pointOf(5); // between c and d
+    QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(f.view.viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(point, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(f.view.viewport(), &drop);
+    QCOMPARE(QString::fromStdString(notationOf(f.view)), QString("ab\nc^X\nY|d"));
+}
+
+void TestEditorView::shiftWheelScrollsSideways()
+{
+    ViewFixture f("|");
+    std::string text = std::string(2000, 'w');
+    for (int i = 0; i < 200; ++i)
+        text += "\r\n";
+    f.view.setText(TextStore(text));
+    f.view.viewport()->repaint();
+    QCoreApplication::processEvents();
+    const QPoint centre = f.view.viewport()->rect().center();
+    QWheelEvent down(centre,
+                     f.view.viewport()->mapToGlobal(centre),
+                     {},
+                     {0, -120},
+                     Qt::NoButton,
+                     Qt::NoModifier,
+                     Qt::NoScrollPhase,
+                     false);
+    QApplication::sendEvent(f.view.viewport(), &down);
+    QVERIFY(f.view.verticalScrollBar()->value() > 0);
+    QCOMPARE(f.view.horizontalScrollBar()->value(), 0);
+    QWheelEvent sideways(centre,
+                         f.view.viewport()->mapToGlobal(centre),
+                         {},
+                         {0, -120},
+                         Qt::NoButton,
+                         Qt::ShiftModifier,
+                         Qt::NoScrollPhase,
+                         false);
+    QApplication::sendEvent(f.view.viewport(), &sideways);
+    QVERIFY(f.view.horizontalScrollBar()->value() > 0);
+}
+
+void TestEditorView::contextMenuOffersTheEditCommands()
+{
+    ViewFixture f("a^b|c");
+    QGuiApplication::clipboard()->clear();
+    QContextMenuEvent event(
+        QContextMenuEvent::Mouse, f.pointOf(1), f.view.viewport()->mapToGlobal(f.pointOf(1)));
+    QApplication::sendEvent(f.view.viewport(), &event);
+    QMenu *menu = f.view.findChild<QMenu *>();
+    QVERIFY(menu);
+    QStringList items;
+    for (const QAction *action : menu->actions()) {
+        if (!action->isSeparator())
+            items << action->text().remove(u'&') + (action->isEnabled() ? "" : " (off)");
+    }
+    QCOMPARE(
+        items,
+        QStringList(
+            {"Undo (off)", "Redo (off)", "Cut", "Copy", "Paste (off)", "Delete", "Select All"}));
+    menu->close();
+}
+
+void TestEditorView::inputMethodComposesAtTheCaret()
+{
+    ViewFixture f("ab\nc|d");
+    QSignalSpy edited(&f.view, &EditorView::edited);
+    QInputMethodEvent composing(QStringLiteral("\u304b"), {});
+    QApplication::sendEvent(&f.view, &composing);
+    QCOMPARE(f.view.text(), std::string("ab\r\ncd")); // pre-edit text is shown, not stored
+    QCOMPARE(edited.count(), 0);
+    f.view.viewport()->repaint();
+
+    QCOMPARE(f.view.inputMethodQuery(Qt::ImCursorPosition).toInt(), 1);
+    QCOMPARE(f.view.inputMethodQuery(Qt::ImSurroundingText).toString(), QStringLiteral("cd"));
+    const QRect caret = f.view.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    QCOMPARE(caret, f.view.caretRect(f.view.caret()));
+    QVERIFY(f.view.viewport()->rect().contains(caret.center()));
+
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("\u304b\u306a"));
+    QApplication::sendEvent(&f.view, &commit);
+    QCOMPARE(QString::fromStdString(notationOf(f.view)),
+             QString::fromUtf8("ab\nc\xe3\x81\x8b\xe3\x81\xaa|d"));
+    QCOMPARE(edited.count(), 1);
+    QVERIFY(f.view.testAttribute(Qt::WA_InputMethodEnabled));
+}
+
+void TestEditorView::screenReadersReadTheText()
+{
+    // Offsets count the characters shown: a placeholder, a pair's two halves, a line break.
+    ViewFixture f("|a\xff\xc3\xa9\nb\xf0\x9f\x98\x80"
+                  "c");
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&f.view);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::EditableText);
+    QAccessibleTextInterface *text = accessible->textInterface();
+    QVERIFY(text);
+    const QString shown = QString::fromUtf8("a") + QChar(char16_t(ByteMapping::EscapeBase + 0xFF)) +
+                          QString::fromUtf8("\xc3\xa9\nb\xf0\x9f\x98\x80"
+                                            "c");
+    QCOMPARE(text->characterCount(), shown.size());
+    QCOMPARE(text->text(0, text->characterCount()), shown);
+    QCOMPARE(text->text(3, 5), QStringLiteral("\nb"));
+
+    f.press("Ctrl+End");
+    f.press("Left");
+    QCOMPARE(text->cursorPosition(), int(shown.size()) - 1);
+    text->setCursorPosition(5);
+    QCOMPARE(f.view.caret(), std::size_t(7)); // before the pair
+
+    text->setSelection(0, 1, 4);
+    QCOMPARE(QString::fromStdString(notationOf(f.view)),
+             QString::fromUtf8("a^\xff\xc3\xa9\n|b\xf0\x9f\x98\x80"
+                               "c"));
+    QAccessibleEditableTextInterface *editable = accessible->editableTextInterface();
+    QVERIFY(editable);
+    editable->replaceText(1, 4, QStringLiteral("Z"));
+    QCOMPARE(f.view.text(),
+             std::string("aZb\xf0\x9f\x98\x80"
+                         "c"));
+}
+
+void TestEditorView::repaintLaysNothingOutAgain()
+{
+    ViewFixture f("|");
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += "line " + std::to_string(i) + " of some text\r\n";
+    f.view.setText(TextStore(text));
+    f.view.viewport()->repaint();
+    const std::size_t made = f.view.layoutCache().layoutsMade();
+    QVERIFY(made > 0);
+    for (int i = 0; i < 5; ++i) {
+        f.view.viewport()->repaint(f.view.caretRect(f.view.caret())); // as a blink does
+        f.view.viewport()->repaint();
+    }
+    QCOMPARE(f.view.layoutCache().layoutsMade(), made);
+}
+
+void TestEditorView::longLineLaysOutOnlyWhatIsInView()
+{
+    ViewFixture f("|");
+    f.view.setText(TextStore(std::string(1 << 20, 'w')));
+    f.view.viewport()->repaint();
+    f.press("End");
+    f.view.viewport()->repaint();
+    f.press("type:x");
+    f.view.viewport()->repaint();
+    // A few pieces at the start, at the end and after the edit: never the whole line.
+    QVERIFY2(f.view.layoutCache().layoutsMade() < 20,
+             qPrintable(QString::number(f.view.layoutCache().layoutsMade())));
+}
+
+void TestEditorView::caretStaysInViewAtTheEndOfALongLine()
+{
+    ViewFixture f("|");
+    f.view.setText(TextStore(std::string(100000, 'w') + "\r\nshort"));
+    f.press("End");
+    const QRect caret = f.view.caretRect(f.view.caret());
+    QVERIFY(f.view.viewport()->rect().contains(caret.center()));
+    QCOMPARE(f.view.offsetAt(caret.center()), std::size_t(100000));
+    f.press("Down");
+    QCOMPARE(f.view.caret(), f.view.text().size());
+}
+
+QTEST_MAIN(TestEditorView)
+#include "tst_editorview.moc"

@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: MIT
+#include "textdocument.h"
+
+#include <utility>
+
+void TextDocument::reset(TextStore text)
+{
+    m_store = std::move(text);
+    m_undo.clear();
+    m_redo.clear();
+    m_stepOpen = false;
+    ++m_revision;
+}
+
+void TextDocument::edit(std::size_t offset,
+                        std::size_t length,
+                        std::string_view bytes,
+                        EditKind kind,
+                        Selection before,
+                        Selection after)
+{
+    Change change{offset, m_store.text(offset, length), std::string(bytes)};
+    Step *joined = nullptr;
+    if (kind == EditKind::Joined && !m_undo.empty()) {
+        joined = &m_undo.back();
+    } else if (kind == EditKind::Typing && m_stepOpen && !m_undo.empty()) {
+        Step &last = m_undo.back();
+        const Change &previous = last.changes.back();
+        if (last.kind == EditKind::Typing && length == 0 &&
+            offset == previous.offset + previous.inserted.size())
+            joined = &last;
+    }
+    // Everything that can fail happens before the text changes.
+    if (joined) {
+        joined->changes.reserve(joined->changes.size() + 1);
+    } else {
+        m_undo.reserve(m_undo.size() + 1);
+    }
+    m_store.replace(offset, length, bytes); // all or nothing by itself
+
+    if (joined) {
+        joined->changes.push_back(std::move(change));
+        joined->after = after;
+    } else {
+        Step step{{}, before, after, kind};
+        step.changes.push_back(std::move(change));
+        m_undo.push_back(std::move(step));
+    }
+    m_redo.clear();
+    m_stepOpen = kind == EditKind::Typing;
+    ++m_revision;
+}
+
+void TextDocument::apply(const Step &step, bool forwards)
+{
+    TextStore changed = m_store;
+    if (forwards) {
+        for (const Change &c : step.changes)
+            changed.replace(c.offset, c.removed.size(), c.inserted);
+    } else {
+        for (auto c = step.changes.rbegin(); c != step.changes.rend(); ++c)
+            changed.replace(c->offset, c->inserted.size(), c->removed);
+    }
+    m_store = std::move(changed);
+    ++m_revision;
+}
+
+TextDocument::Selection TextDocument::undo()
+{
+    if (m_undo.empty())
+        return {};
+    m_redo.reserve(m_redo.size() + 1);
+    apply(m_undo.back(), false);
+    m_redo.push_back(std::move(m_undo.back()));
+    m_undo.pop_back();
+    m_stepOpen = false;
+    return m_redo.back().before;
+}
+
+TextDocument::Selection TextDocument::redo()
+{
+    if (m_redo.empty())
+        return {};
+    m_undo.reserve(m_undo.size() + 1);
+    apply(m_redo.back(), true);
+    m_undo.push_back(std::move(m_redo.back()));
+    m_redo.pop_back();
+    m_stepOpen = false;
+    return m_undo.back().after;
+}
