@@ -2,6 +2,7 @@
 #include "editorview.h"
 
 #include "bytemapping.h"
+#include "clipboard.h"
 #include "editoraccessible.h"
 
 #include <QAccessible>
@@ -426,16 +427,14 @@ void EditorView::redo()
 
 QMimeData *EditorView::mimeDataFor(std::string_view bytes) const
 {
-    auto *data = new QMimeData;
-    data->setText(ByteMapping::ToForeignText(ByteMapping::Decode(bytes)));
-    return data;
+    return MimeDataFromShownText(ByteMapping::Decode(bytes));
 }
 
 std::optional<std::string> EditorView::bytesFrom(const QMimeData *data) const
 {
     if (data == nullptr || !data->hasText())
         return std::nullopt;
-    return ByteMapping::Encode(ByteMapping::FromForeignText(data->text()));
+    return ByteMapping::Encode(ShownTextFromMimeData(*data));
 }
 
 void EditorView::setPrimarySelection() const
