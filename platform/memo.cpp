@@ -1,14 +1,27 @@
 // SPDX-License-Identifier: MIT
 #include "memo.h"
 
+#include "application.h"
 #include "bytemapping.h"
 #include "exceptions.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScopedValueRollback>
 #include <QTextCursor>
 #include <QTextDocument>
+
+namespace {
+
+void reach(TMemo::Step step)
+{
+    if (TMemo::FaultHook)
+        TMemo::FaultHook(step);
+}
+
+} // namespace
 
 TMemo::TMemo(QWidget *parent)
     : QPlainTextEdit(parent)
@@ -23,17 +36,22 @@ TMemo::TMemo(QWidget *parent)
 std::string TMemo::Text() const
 {
     // Raw text: toPlainText() would turn non-breaking spaces into spaces.
-    return ByteMapping::Encode(document()->toRawText());
+    std::string bytes = ByteMapping::Encode(document()->toRawText());
+    reach(Step::Encode);
+    return bytes;
 }
 
 void TMemo::SetText(std::string_view bytes)
 {
-    replaceText(ByteMapping::Decode(bytes));
+    QString text = ByteMapping::Decode(bytes);
+    reach(Step::Decode);
+    replaceText(text);
 }
 
 void TMemo::LoadText(std::string_view bytes)
 {
     const QString text = ByteMapping::Decode(bytes);
+    reach(Step::Decode);
     if (std::size_t(text.size()) > Capacity)
         throw ECapacityError();
     replaceText(text);
@@ -41,8 +59,17 @@ void TMemo::LoadText(std::string_view bytes)
 
 void TMemo::replaceText(const QString &text)
 {
+    // The widget empties itself before it takes the new text: should that fail, the old
+    // text goes back, so that no page is left showing a part or nothing.
+    const QString old = document()->isEmpty() ? QString() : document()->toRawText();
     const QScopedValueRollback replacing(m_replacing, true);
-    setPlainText(text); // also clears the undo history
+    try {
+        setPlainText(text); // also clears the undo history
+        reach(Step::Fill);
+    } catch (...) {
+        setPlainText(old);
+        throw;
+    }
 }
 
 void TMemo::Clear()
@@ -63,7 +90,9 @@ void TMemo::CutToClipboard()
 
 void TMemo::CopyToClipboard()
 {
-    copy();
+    // Made in full before the clipboard is touched, so that a failure leaves it as it was.
+    if (textCursor().hasSelection())
+        QGuiApplication::clipboard()->setMimeData(selectionData().release());
 }
 
 void TMemo::PasteFromClipboard()
@@ -115,24 +144,40 @@ void TMemo::keyPressEvent(QKeyEvent *event)
     QPlainTextEdit::keyPressEvent(event);
 }
 
+std::unique_ptr<QMimeData> TMemo::selectionData() const
+{
+    auto data = std::make_unique<QMimeData>();
+    data->setText(ByteMapping::ToForeignText(textCursor().selectedText()));
+    reach(Step::Encode);
+    return data;
+}
+
+// Qt calls the three below from its own events (context menu, drag and drop, the mouse
+// selection), where no command's guard runs: a failure is shown here and goes no further.
 QMimeData *TMemo::createMimeDataFromSelection() const
 {
-    auto *data = new QMimeData;
-    data->setText(ByteMapping::ToForeignText(textCursor().selectedText()));
-    return data;
+    std::unique_ptr<QMimeData> data;
+    Guard([&] { data = selectionData(); });
+    return data.release(); // null when it failed: Qt's clipboard takes that as empty
 }
 
 bool TMemo::canInsertFromMimeData(const QMimeData *source) const
 {
-    return source && source->hasText();
+    bool can = false;
+    Guard([&] { can = source && source->hasText(); });
+    return can;
 }
 
 void TMemo::insertFromMimeData(const QMimeData *source)
 {
-    if (!canInsertFromMimeData(source))
-        return;
-    textCursor().insertText(ByteMapping::FromForeignText(source->text()));
-    ensureCursorVisible();
+    Guard([&] {
+        if (!source || !source->hasText())
+            return;
+        const QString text = ByteMapping::FromForeignText(source->text());
+        reach(Step::Decode);
+        textCursor().insertText(text);
+        ensureCursorVisible();
+    });
 }
 
 void TMemo::textEdited()

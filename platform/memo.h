@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -26,7 +27,8 @@ public:
     std::string Text() const;
     // Replaces the whole text without reporting a change, and clears the undo history
     // so that undo never brings back text that belonged to another page. Never refuses:
-    // text that has been in the editing area always goes back in.
+    // text that has been in the editing area always goes back in. When it fails (out of
+    // memory), the editing area shows the text it had.
     void SetText(std::string_view bytes);
     // As SetText, for text from outside: raises ECapacityError, leaving the editing area
     // as it was, when the text has more characters than Capacity.
@@ -46,6 +48,12 @@ public:
     // Raised by every change of the text that the program did not make itself.
     std::function<void()> OnChange;
 
+    // Where tests make the editing area fail as exhausted memory would: text on its way
+    // out (Text, copy), text decoded on its way in (SetText, LoadText, paste, drop), and
+    // the widget taking in a whole text. Null in the program.
+    enum class Step { Encode, Decode, Fill };
+    static inline void (*FaultHook)(Step step) = nullptr;
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     QMimeData *createMimeDataFromSelection() const override;
@@ -53,6 +61,7 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
+    std::unique_ptr<QMimeData> selectionData() const;
     void replaceText(const QString &text);
     void textEdited();
 

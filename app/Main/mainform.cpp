@@ -200,8 +200,8 @@ void TMainForm::wireEvents()
     TabSet1->OnChange = [this](int newTab, bool &allowChange) {
         allowChange = Guard([&] { TabSet1Change(newTab, allowChange); }) && allowChange;
     };
-    TabSet1->OnClick = [this] {
-        Guard([&] { TabSet1Click(); });
+    TabSet1->OnClick = [this](bool &completed) {
+        completed = Guard([&] { TabSet1Click(); });
     };
     Memo1->installEventFilter(this);
     installEventFilter(this);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The clipboard commands, the font and the background.
+#include "faults.h"
 #include "fixtures.h"
 #include "mainform.h"
 #include "memo.h"
@@ -21,6 +22,7 @@
 namespace {
 
 enum class Clip { Text, ImageOnly, Empty };
+enum class Route { PasteSlot, Drop, CopySlot, CopyCommand };
 
 void setClipboard(Clip clip)
 {
@@ -56,6 +58,7 @@ void acceptNextDialog()
 } // namespace
 
 Q_DECLARE_METATYPE(Clip)
+Q_DECLARE_METATYPE(Route)
 
 class tst_EditOptions : public QObject
 {
@@ -70,6 +73,8 @@ private slots:
     void copyKeepsThePageUnmodifiedCutAndPasteMarkIt_data();
     void copyKeepsThePageUnmodifiedCutAndPasteMarkIt();
     void pasteKeepsEveryCharacter();
+    void clipboardFailureIsShownAndChangesNothing_data();
+    void clipboardFailureIsShownAndChangesNothing();
     void fontDialogOpensOnItsOwnFont();
     void confirmedFontAppliesToEveryPage();
     void cancelledDialogsChangeNothing();
@@ -199,6 +204,57 @@ void tst_EditOptions::pasteKeepsEveryCharacter()
     f->key(Qt::Key_End);
     f->key(Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(QByteArray::fromStdString(f->memoText()), QByteArray("\xe9\r\xff\xe9\r\xff"));
+}
+
+void tst_EditOptions::clipboardFailureIsShownAndChangesNothing_data()
+{
+    // The widget's own slots are what its context menu runs, outside any command.
+    QTest::addColumn<Route>("route");
+    QTest::addColumn<TMemo::Step>("step");
+    QTest::newRow("paste from the context menu") << Route::PasteSlot << TMemo::Step::Decode;
+    QTest::newRow("drop") << Route::Drop << TMemo::Step::Decode;
+    QTest::newRow("copy from the context menu") << Route::CopySlot << TMemo::Step::Encode;
+    QTest::newRow("Edit > Copy") << Route::CopyCommand << TMemo::Step::Encode;
+}
+
+void tst_EditOptions::clipboardFailureIsShownAndChangesNothing()
+{
+    QFETCH(Route, route);
+    QFETCH(TMemo::Step, step);
+    prepare(true, Clip::Text);
+    QMimeData dropped;
+    dropped.setText(QStringLiteral("dropped"));
+    {
+        const MemoFault fault(step);
+        f->dialogs.expectMessage(TModalResult::Ok);
+        switch (route) {
+        case Route::PasteSlot:
+            f->form->Memo1->paste();
+            break;
+        case Route::Drop: {
+            QWidget *target = f->form->Memo1->viewport();
+            QDragEnterEvent enter(QPoint(4, 4), Qt::CopyAction, &dropped, Qt::LeftButton, {});
+            QApplication::sendEvent(target, &enter);
+            QDropEvent drop(QPointF(4, 4), Qt::CopyAction, &dropped, Qt::LeftButton, {});
+            QApplication::sendEvent(target, &drop);
+            break;
+        }
+        case Route::CopySlot:
+            f->form->Memo1->copy();
+            break;
+        case Route::CopyCommand:
+            f->form->EditCopy->trigger();
+            break;
+        }
+        QVERIFY(fault.fired());
+    }
+    QCOMPARE(f->dialogs.messageTexts().back(),
+             QStringLiteral("Not enough memory to finish this command."));
+    QCOMPARE(f->memoText(), std::string("hello"));
+    if (route != Route::Drop) // the widget reports the drop's edit block, empty as it is
+        QVERIFY(!f->modified(0));
+    if (route == Route::CopyCommand)
+        QCOMPARE(clipboardText(), QStringLiteral("clip"));
 }
 
 void tst_EditOptions::fontDialogOpensOnItsOwnFont()

@@ -35,6 +35,8 @@ private slots:
     void missingFileLeavesThePageAlone();
     void readErrorLeavesThePageAlone();
     void fileOverCapacityIsRefused();
+    void loadFailingInTheEditingAreaLeavesThePageAsItWas_data();
+    void loadFailingInTheEditingAreaLeavesThePageAsItWas();
     void saveAsIntoAMissingFolderKeepsThePageModified();
     void fullDiskKeepsThePageAndTheOldFile_data();
     void fullDiskKeepsThePageAndTheOldFile();
@@ -289,6 +291,38 @@ void tst_FileCommands::fileOverCapacityIsRefused()
     openFailing(path);
     QCOMPARE(f->dialogs.shown().back().message.text, QStringLiteral("Text exceeds memo capacity."));
     QCOMPARE(Pages[0].FileName, std::string("[untitled]"));
+}
+
+void tst_FileCommands::loadFailingInTheEditingAreaLeavesThePageAsItWas_data()
+{
+    QTest::addColumn<TMemo::Step>("step");
+    QTest::newRow("text decoded") << TMemo::Step::Decode;
+    QTest::newRow("editing area taking the text") << TMemo::Step::Fill;
+}
+
+void tst_FileCommands::loadFailingInTheEditingAreaLeavesThePageAsItWas()
+{
+    QFETCH(TMemo::Step, step);
+    const std::string a = folder->write("a.txt", "alpha\r\n");
+    const std::string b = folder->write("b.txt", "beta\r\n");
+    open(a);
+    {
+        const MemoFault fault(step);
+        openFailing(b);
+        QVERIFY(fault.fired());
+    }
+    QCOMPARE(f->dialogs.shown().back().message.text,
+             QStringLiteral("Not enough memory to finish this command."));
+    QCOMPARE(bytes(f->memoText()), QByteArray("alpha\r\n"));
+    QCOMPARE(f->form->TabSet1->Caption(0), std::string("A.txt"));
+    QCOMPARE(Pages[0].Path, a);
+    QVERIFY(!f->modified(0));
+
+    f->type(QStringLiteral("x")); // the page still takes edits, and closing offers them
+    QVERIFY(f->modified(0));
+    f->dialogs.expectMessage(TModalResult::No);
+    QVERIFY(f->form->close());
+    QCOMPARE(f->dialogs.messageTexts().back(), QStringLiteral("Save changes to A.txt?"));
 }
 
 void tst_FileCommands::saveAsIntoAMissingFolderKeepsThePageModified()
