@@ -15,6 +15,13 @@
 
 namespace {
 
+// Measured on QPlainTextEdit without wrapping: a character costs about 5 bytes and
+// 0.02 us to load, a line about 110 bytes and 2 us, and a character of a line laid out
+// whole (a long line is laid out when shown) about 40 bytes and 0.5 us.
+constexpr std::size_t LineWeight = 64;
+constexpr qsizetype LongLine = 64 * 1024;
+constexpr std::size_t LongLineWeight = 15;
+
 void reach(TMemo::Step step)
 {
     if (TMemo::FaultHook)
@@ -48,11 +55,26 @@ void TMemo::SetText(std::string_view bytes)
     replaceText(text);
 }
 
+std::size_t TMemo::Cost(QStringView text)
+{
+    std::size_t cost = std::size_t(text.size());
+    for (qsizetype start = 0; start <= text.size();) {
+        qsizetype end = text.indexOf(u'\n', start);
+        if (end < 0)
+            end = text.size();
+        cost += LineWeight;
+        if (end - start > LongLine)
+            cost += LongLineWeight * std::size_t(end - start);
+        start = end + 1;
+    }
+    return cost;
+}
+
 void TMemo::LoadText(std::string_view bytes)
 {
     const QString text = ByteMapping::Decode(bytes);
     reach(Step::Decode);
-    if (std::size_t(text.size()) > Capacity)
+    if (Cost(text) > Capacity)
         throw ECapacityError();
     replaceText(text);
 }

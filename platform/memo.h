@@ -18,9 +18,14 @@ class TMemo : public QPlainTextEdit
     Q_OBJECT
 
 public:
-    // The most characters the editing area holds; larger texts are refused, because the
-    // widget's layout of them would freeze the window for too long.
-    static constexpr std::size_t Capacity = std::size_t(64) * 1024 * 1024;
+    // The largest Cost of a text the editing area takes from outside; a costlier text is
+    // refused, because the widget would freeze the window for too long and take too much
+    // memory to hold it. A file of more bytes is refused before it is read.
+    static constexpr std::size_t Capacity = std::size_t(128) * 1024 * 1024;
+    // What the widget spends on a text, counted in characters: each character, each line
+    // (a line costs the widget about as much as dozens of characters), and each character
+    // of a line so long that laying it out costs far more than holding it.
+    static std::size_t Cost(QStringView text);
 
     explicit TMemo(QWidget *parent = nullptr);
 
@@ -31,7 +36,7 @@ public:
     // memory), the editing area shows the text it had.
     void SetText(std::string_view bytes);
     // As SetText, for text from outside: raises ECapacityError, leaving the editing area
-    // as it was, when the text has more characters than Capacity.
+    // as it was, when the text costs more than Capacity.
     void LoadText(std::string_view bytes);
     void Clear();
 
