@@ -105,14 +105,21 @@ int TMemo::SelLength() const
     return cursor.selectionEnd() - cursor.selectionStart();
 }
 
+// Both make the clipboard's data in full before the clipboard or the text is touched, so
+// that a failure leaves them as they were.
 void TMemo::CutToClipboard()
 {
-    cut();
+    QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection())
+        return;
+    QGuiApplication::clipboard()->setMimeData(selectionData().release());
+    cursor.removeSelectedText();
+    setTextCursor(cursor);
+    ensureCursorVisible();
 }
 
 void TMemo::CopyToClipboard()
 {
-    // Made in full before the clipboard is touched, so that a failure leaves it as it was.
     if (textCursor().hasSelection())
         QGuiApplication::clipboard()->setMimeData(selectionData().release());
 }

@@ -22,7 +22,7 @@
 namespace {
 
 enum class Clip { Text, ImageOnly, Empty };
-enum class Route { PasteSlot, Drop, CopySlot, CopyCommand };
+enum class Route { PasteSlot, Drop, CopySlot, CopyCommand, CutCommand };
 
 void setClipboard(Clip clip)
 {
@@ -215,6 +215,7 @@ void tst_EditOptions::clipboardFailureIsShownAndChangesNothing_data()
     QTest::newRow("drop") << Route::Drop << TMemo::Step::Decode;
     QTest::newRow("copy from the context menu") << Route::CopySlot << TMemo::Step::Encode;
     QTest::newRow("Edit > Copy") << Route::CopyCommand << TMemo::Step::Encode;
+    QTest::newRow("Edit > Cut") << Route::CutCommand << TMemo::Step::Encode;
 }
 
 void tst_EditOptions::clipboardFailureIsShownAndChangesNothing()
@@ -245,6 +246,9 @@ void tst_EditOptions::clipboardFailureIsShownAndChangesNothing()
         case Route::CopyCommand:
             f->form->EditCopy->trigger();
             break;
+        case Route::CutCommand:
+            f->form->EditCut->trigger();
+            break;
         }
         QVERIFY(fault.fired());
     }
@@ -253,7 +257,7 @@ void tst_EditOptions::clipboardFailureIsShownAndChangesNothing()
     QCOMPARE(f->memoText(), std::string("hello"));
     if (route != Route::Drop) // the widget reports the drop's edit block, empty as it is
         QVERIFY(!f->modified(0));
-    if (route == Route::CopyCommand)
+    if (route == Route::CopyCommand || route == Route::CutCommand)
         QCOMPARE(clipboardText(), QStringLiteral("clip"));
 }
 
