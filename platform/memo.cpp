@@ -5,9 +5,12 @@
 #include "bytemapping.h"
 #include "exceptions.h"
 
+#include <QAction>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QScopedValueRollback>
 #include <QTextCursor>
@@ -179,6 +182,32 @@ std::unique_ptr<QMimeData> TMemo::selectionData() const
     data->setText(ByteMapping::ToForeignText(textCursor().selectedText()));
     reach(Step::Encode);
     return data;
+}
+
+void TMemo::contextMenuEvent(QContextMenuEvent *event)
+{
+    // Qt's own Cut and Copy would empty the clipboard, and Cut remove the selection, when
+    // making the clipboard's data fails; the editing area's own commands replace them.
+    QMenu *menu = createStandardContextMenu(event->pos());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (QAction *standard : menu->actions()) {
+        void (TMemo::*command)() = nullptr;
+        if (standard->objectName() == QLatin1String("edit-cut"))
+            command = &TMemo::CutToClipboard;
+        else if (standard->objectName() == QLatin1String("edit-copy"))
+            command = &TMemo::CopyToClipboard;
+        if (command == nullptr)
+            continue;
+        auto *action = new QAction(standard->icon(), standard->text(), menu);
+        action->setObjectName(standard->objectName());
+        action->setEnabled(standard->isEnabled());
+        connect(action, &QAction::triggered, this, [this, command] {
+            Guard([&] { (this->*command)(); });
+        });
+        menu->insertAction(standard, action);
+        menu->removeAction(standard);
+    }
+    menu->popup(event->globalPos());
 }
 
 // Qt calls the three below from its own events (context menu, drag and drop, the mouse

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QFontInfo>
 #include <QImage>
@@ -19,10 +20,29 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 enum class Clip { Text, ImageOnly, Empty };
-enum class Route { PasteSlot, Drop, CopySlot, CopyCommand, CutCommand };
+enum class Route { PasteSlot, Drop, CopySlot, CopyCommand, CutCommand, ContextCopy, ContextCut };
+
+// Opens the editing area's context menu as a right click does, and runs its item name.
+void runContextMenuItem(TMemo *memo, const QString &name)
+{
+    QContextMenuEvent event(
+        QContextMenuEvent::Mouse, QPoint(4, 4), memo->mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(memo->viewport(), &event);
+    QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    const QList<QAction *> items = menu->actions();
+    const auto item = std::find_if(items.begin(), items.end(), [&](const QAction *action) {
+        return action->objectName() == name;
+    });
+    QVERIFY2(item != items.end(), qPrintable(name));
+    menu->close();
+    (*item)->trigger();
+}
 
 void setClipboard(Clip clip)
 {
@@ -216,6 +236,8 @@ void tst_EditOptions::clipboardFailureIsShownAndChangesNothing_data()
     QTest::newRow("copy from the context menu") << Route::CopySlot << TMemo::Step::Encode;
     QTest::newRow("Edit > Copy") << Route::CopyCommand << TMemo::Step::Encode;
     QTest::newRow("Edit > Cut") << Route::CutCommand << TMemo::Step::Encode;
+    QTest::newRow("context menu's Copy") << Route::ContextCopy << TMemo::Step::Encode;
+    QTest::newRow("context menu's Cut") << Route::ContextCut << TMemo::Step::Encode;
 }
 
 void tst_EditOptions::clipboardFailureIsShownAndChangesNothing()
@@ -249,6 +271,12 @@ void tst_EditOptions::clipboardFailureIsShownAndChangesNothing()
         case Route::CutCommand:
             f->form->EditCut->trigger();
             break;
+        case Route::ContextCopy:
+            runContextMenuItem(f->form->Memo1, QStringLiteral("edit-copy"));
+            break;
+        case Route::ContextCut:
+            runContextMenuItem(f->form->Memo1, QStringLiteral("edit-cut"));
+            break;
         }
         QVERIFY(fault.fired());
     }
@@ -257,7 +285,7 @@ void tst_EditOptions::clipboardFailureIsShownAndChangesNothing()
     QCOMPARE(f->memoText(), std::string("hello"));
     if (route != Route::Drop) // the widget reports the drop's edit block, empty as it is
         QVERIFY(!f->modified(0));
-    if (route == Route::CopyCommand || route == Route::CutCommand)
+    if (route != Route::PasteSlot && route != Route::Drop && route != Route::CopySlot)
         QCOMPARE(clipboardText(), QStringLiteral("clip"));
 }
 
