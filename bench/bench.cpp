@@ -5,12 +5,14 @@
 //   quillora_bench            every size (1, 10, 50 MB and the editing area's capacity)
 //   quillora_bench --smoke    the smallest size once: proves the instrument works
 //   quillora_bench --memory   peak memory with eight pages of 10 MB (run as a child)
+//   quillora_bench --load F   time and peak memory of opening file F in a fresh window
 //
 // "At rest" is the CPU time the process uses while nobody touches it, with the caret at the
 // end of the text: the caret's blink must cost no more than the pixels it changes.
 
 #include "aboutform.h"
 #include "application.h"
+#include "bytemapping.h"
 #include "fixtures.h"
 #include "mainform.h"
 #include "memo.h"
@@ -26,6 +28,7 @@
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <cstdio>
@@ -88,6 +91,24 @@ std::string logText(std::size_t size)
     return text;
 }
 
+// The longest log-like text whose cost the editing area still takes.
+std::string capacityText()
+{
+    std::string text = logText(TMemo::Capacity);
+    std::size_t low = 0;
+    std::size_t high = text.size();
+    while (low < high) {
+        const std::size_t mid = low + (high - low + 1) / 2;
+        if (TMemo::Cost(ByteMapping::Decode(std::string_view(text).substr(0, mid))) <=
+            TMemo::Capacity)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    text.resize(low);
+    return text;
+}
+
 void paint(QWidget *widget)
 {
     QApplication::processEvents();
@@ -126,8 +147,6 @@ void report(const std::string &name,
 
 std::string sizeName(std::size_t bytes)
 {
-    if (bytes == TMemo::Capacity)
-        return "capacity";
     if (bytes < MB)
         return std::to_string(bytes / 1000) + " kB";
     return std::to_string(bytes / MB) + " MB";
@@ -374,6 +393,40 @@ int memoryMode()
     return 0;
 }
 
+std::string peakMemory()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmHWM"))
+            return line.substr(line.find_first_not_of(" \t", 6));
+    }
+    return "?";
+}
+
+int loadMode(const std::string &path)
+{
+    FormFixture f;
+    paint(f.form->Memo1->viewport());
+    std::printf("before: peak %s\n", peakMemory().c_str());
+    f.dialogs.expectOpen(path);
+    f.dialogs.expectMessage(TModalResult::Ok); // taken only when the load is refused
+    QElapsedTimer timer;
+    timer.start();
+    f.form->FileOpen->trigger();
+    paint(f.form->Memo1->viewport());
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    const std::vector<QString> messages = f.dialogs.messageTexts();
+    std::printf("%s: %.2f s, peak %s, %d blocks%s%s\n",
+                path.c_str(),
+                seconds,
+                peakMemory().c_str(),
+                f.form->Memo1->document()->blockCount(),
+                messages.empty() ? "" : ", refused: ",
+                messages.empty() ? "" : qPrintable(messages.back()));
+    f.dialogs.clear();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -384,6 +437,11 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments();
     if (args.contains(QLatin1String("--memory")))
         return memoryMode();
+    if (const qsizetype load = args.indexOf(QLatin1String("--load")); load >= 0) {
+        if (load + 1 >= args.size())
+            return 2;
+        return loadMode(args.at(load + 1).toStdString());
+    }
     const bool smoke = args.contains(QLatin1String("--smoke"));
     if (smoke)
         idleMilliseconds = 1000;
@@ -400,7 +458,7 @@ int main(int argc, char *argv[])
     const TempFolder folder;
     std::vector<std::size_t> sizes{1 * MB};
     if (!smoke)
-        sizes.insert(sizes.end(), {10 * MB, 50 * MB, TMemo::Capacity});
+        sizes.insert(sizes.end(), {10 * MB, 50 * MB});
     for (const std::size_t size : sizes) {
         const int repeats = smoke ? 1 : size <= 10 * MB ? 5 : 3;
         const std::string text = logText(size);
@@ -409,6 +467,8 @@ int main(int argc, char *argv[])
         lf.erase(std::remove(lf.begin(), lf.end(), '\r'), lf.end());
         runStore(folder, sizeName(size), lf, repeats);
     }
+    if (!smoke)
+        runSize(f, folder, "capacity", capacityText(), 3);
     runSize(f, folder, "1 MB line", std::string(MB, 'w'), smoke ? 1 : 3);
     if (!f.dialogs.problems().isEmpty()) {
         std::printf("the run went wrong: %s\n", qPrintable(f.dialogs.problems()));

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 
 #include <exception>
+#include <new>
 
 TApplication *Application = nullptr;
 
@@ -35,6 +36,8 @@ void TApplication::HandleException() noexcept
 {
     try {
         throw;
+    } catch (const std::bad_alloc &) {
+        ShowException("Not enough memory to finish this command.");
     } catch (const std::exception &e) {
         ShowException(e.what());
     } catch (...) {

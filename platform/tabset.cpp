@@ -5,6 +5,8 @@
 
 #include <QSignalBlocker>
 
+#include <utility>
+
 TTabSet::TTabSet(QWidget *parent)
     : QTabBar(parent)
 {
@@ -43,7 +45,13 @@ void TTabSet::selectionChanged(int index)
         setCurrentIndex(m_tabIndex);
         return;
     }
-    m_tabIndex = index;
+    const int oldIndex = std::exchange(m_tabIndex, index);
+    bool completed = true;
     if (OnClick)
-        OnClick();
+        OnClick(completed);
+    if (!completed) {
+        const QSignalBlocker blocker(this);
+        m_tabIndex = oldIndex;
+        setCurrentIndex(oldIndex);
+    }
 }

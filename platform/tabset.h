@@ -9,8 +9,9 @@
 
 // The strip of page tabs. A change of the selected tab is reported in two steps:
 // OnChange while TabIndex() still holds the old index (it may refuse the change), then
-// OnClick once TabIndex() holds the new one. Every way Qt lets the user change the tab
-// (a click, the wheel) goes through both; the program itself never selects a tab.
+// OnClick once TabIndex() holds the new one (it may report that it failed, and the old
+// tab is selected again). Every way Qt lets the user change the tab (a click, the wheel)
+// goes through both; the program itself never selects a tab.
 class TTabSet : public QTabBar
 {
     Q_OBJECT
@@ -26,7 +27,8 @@ public:
 
     // Returns through allowChange whether the switch may go on.
     std::function<void(int newTab, bool &allowChange)> OnChange;
-    std::function<void()> OnClick;
+    // Returns through completed whether the new tab took over; if not, the old one is back.
+    std::function<void(bool &completed)> OnClick;
 
 private:
     void selectionChanged(int index);

@@ -202,8 +202,8 @@ void TMainForm::wireEvents()
     TabSet1->OnChange = [this](int newTab, bool &allowChange) {
         allowChange = Guard([&] { TabSet1Change(newTab, allowChange); }) && allowChange;
     };
-    TabSet1->OnClick = [this] {
-        Guard([&] { TabSet1Click(); });
+    TabSet1->OnClick = [this](bool &completed) {
+        completed = Guard([&] { TabSet1Click(); });
     };
     Memo1->installEventFilter(this);
     installEventFilter(this);
@@ -266,14 +266,12 @@ void TMainForm::commitData(QSessionManager &manager)
 
 bool TMainForm::SessionMayEnd(const std::function<bool()> &allowsInteraction)
 {
-    // The end of the session asks as closing the window does. Where it may not ask,
-    // unsaved pages refuse it rather than be lost.
+    // The end of the session asks as closing the window does. Where it may not ask, or
+    // the query fails on the way, unsaved pages refuse it rather than be lost.
     if (AllPagesSaved())
         return true;
     bool CanClose = false;
-    if (allowsInteraction())
-        Guard([&] { FormCloseQuery(CanClose); });
-    return CanClose;
+    return allowsInteraction() && Guard([&] { FormCloseQuery(CanClose); }) && CanClose;
 }
 
 void TMainForm::FormCreate()

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ class QMenuBar;
 class QSessionManager;
 class TClipboard;
 class TMemo;
+class TStringList;
 class TTabSet;
 
 // The main window: one editing area shared by up to eight pages whose tabs sit below it.
@@ -114,6 +116,10 @@ private:
 
     Dialogs &m_dialogs;
     std::vector<Shortcut> m_shortcuts;
+    // The lines the page being left had before TabSet1Change, kept until TabSet1Click
+    // has put the new page's text in place, so that a failed switch can give them back.
+    int m_leftPage = -1;
+    std::unique_ptr<TStringList> m_leftLines;
 };
 
 extern TMainForm *MainForm;

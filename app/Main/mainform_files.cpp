@@ -13,6 +13,9 @@
 #include <QAction>
 #include <QMenu>
 
+#include <string>
+#include <utility>
+
 void TMainForm::LoadPage(const std::string &name)
 {
     const int c = TabSet1->TabIndex();
@@ -24,13 +27,24 @@ void TMainForm::LoadPage(const std::string &name)
         ShowError(QStringLiteral("Error reading file"));
         return;
     }
-    {
+    // Named before the text goes in and named back when it cannot go in, so that the
+    // page never holds one file's text under another file's name.
+    TPageRec &page = Pages[std::size_t(c)];
+    std::string oldFileName = page.FileName;
+    std::string oldPath = page.Path;
+    std::string oldCaption = TabSet1->Caption(c);
+    try {
+        SetPageFileName(name);
         const BusyCursor busy;
         Memo1->LoadText(text);
+    } catch (...) {
+        page.FileName = std::move(oldFileName);
+        page.Path = std::move(oldPath);
+        TabSet1->SetCaption(c, std::move(oldCaption));
+        throw;
     }
-    Pages[std::size_t(c)].Modified = false;
-    Pages[std::size_t(c)].Lines->Clear();
-    SetPageFileName(name);
+    page.Modified = false;
+    page.Lines->Clear();
 }
 
 void TMainForm::SavePage(int index)

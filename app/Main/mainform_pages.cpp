@@ -7,6 +7,9 @@
 #include "pagetable.h"
 #include "tabset.h"
 
+#include <memory>
+#include <utility>
+
 void TMainForm::FileNewClick()
 {
     const int free = FirstFreePage();
@@ -37,15 +40,25 @@ void TMainForm::TabSet1Change(int NewTab, bool &AllowChange)
     Q_UNUSED(NewTab);
     Q_UNUSED(AllowChange); // a switch is never refused
     const BusyCursor busy;
-    TStringList &lines = *Pages[std::size_t(TabSet1->TabIndex())].Lines;
-    lines.Clear();
-    lines.SetText(Memo1->Text());
+    const int o = TabSet1->TabIndex();
+    auto lines = std::make_unique<TStringList>();
+    lines->SetText(Memo1->Text());
+    m_leftLines = std::exchange(Pages[std::size_t(o)].Lines, std::move(lines));
+    m_leftPage = o;
 }
 
 void TMainForm::TabSet1Click()
 {
     const BusyCursor busy;
-    Memo1->SetText(Pages[std::size_t(TabSet1->TabIndex())].Lines->Text());
+    try {
+        Memo1->SetText(Pages[std::size_t(TabSet1->TabIndex())].Lines->Text());
+    } catch (...) {
+        // The tab strip selects the old tab again, whose text is still shown.
+        if (m_leftLines)
+            Pages[std::size_t(m_leftPage)].Lines = std::move(m_leftLines);
+        throw;
+    }
+    m_leftLines.reset();
 }
 
 void TMainForm::Memo1Change()

@@ -63,8 +63,11 @@ window_manager_running() {
     xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'
 }
 
+# With APP_FILE_LIMIT set, the editor runs under "ulimit -f" of that many KiB, as a shell
+# user might start it.
 start_app() {
-    (cd "$WORK" && exec "$QUILLORA") >"$APP_LOG" 2>&1 &
+    (cd "$WORK" && { [[ -z "${APP_FILE_LIMIT:-}" ]] || ulimit -f "$APP_FILE_LIMIT"; } \
+        && exec "$QUILLORA") >"$APP_LOG" 2>&1 &
     APP_PID=$!
     wait_for 20 visible_window "QUILLORA 1.0" || fail "the main window did not appear"
     MAIN_WINDOW=$(visible_window "QUILLORA 1.0")

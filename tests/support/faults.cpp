@@ -2,6 +2,7 @@
 #include "faults.h"
 
 #include <csignal>
+#include <new>
 #include <stdexcept>
 
 FileSizeLimit::FileSizeLimit(rlim_t limit)
@@ -18,4 +19,25 @@ FileSizeLimit::~FileSizeLimit()
 {
     ::setrlimit(RLIMIT_FSIZE, &m_old);
     std::signal(SIGXFSZ, m_oldHandler);
+}
+
+MemoFault::MemoFault(TMemo::Step step)
+{
+    s_step = step;
+    s_armed = true;
+    TMemo::FaultHook = &MemoFault::reached;
+}
+
+MemoFault::~MemoFault()
+{
+    TMemo::FaultHook = nullptr;
+    s_armed = false;
+}
+
+void MemoFault::reached(TMemo::Step step)
+{
+    if (s_armed && step == s_step) {
+        s_armed = false;
+        throw std::bad_alloc();
+    }
 }

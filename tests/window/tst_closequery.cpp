@@ -30,6 +30,7 @@ private slots:
     void fileThatCannotBeCreatedEndsTheQuery();
     void sessionEndAsksAsClosingDoes_data();
     void sessionEndAsksAsClosingDoes();
+    void sessionEndIsRefusedWhenTheQueryFails();
 
 private:
     // Opens a new file with content into page index (made with File > New when needed),
@@ -238,6 +239,22 @@ void tst_CloseQuery::sessionEndAsksAsClosingDoes()
         f->dialogs.expectMessage(TModalResult(answer));
     QCOMPARE(f->form->SessionMayEnd([&] { return interaction; }), mayEnd);
     QCOMPARE(f->memoText(), modified ? std::string("unsaved") : std::string());
+}
+
+void tst_CloseQuery::sessionEndIsRefusedWhenTheQueryFails()
+{
+    QCOMPARE(::mkdir(folder->path("sub").c_str(), 0755), 0);
+    const std::string path = openEdited(0, "sub/a.txt", QStringLiteral("A"));
+    QCOMPARE(::unlink(path.c_str()), 0);
+    QCOMPARE(::rmdir(folder->path("sub").c_str()), 0);
+    f->dialogs.clear();
+    f->dialogs.expectMessage(TModalResult::Yes);
+    f->dialogs.expectMessage(TModalResult::Ok); // "Cannot create file ..."
+
+    QVERIFY(!f->form->SessionMayEnd([] { return true; }));
+    QCOMPARE(f->dialogs.messageTexts().back(),
+             QString::fromStdString("Cannot create file " + path + "."));
+    QVERIFY(f->modified(0));
 }
 
 QTEST_MAIN(tst_CloseQuery)

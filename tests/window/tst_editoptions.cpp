@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The clipboard commands, the font and the background.
+#include "faults.h"
 #include "fixtures.h"
 #include "mainform.h"
 #include "memo.h"
@@ -10,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QFontInfo>
 #include <QImage>
@@ -18,9 +20,29 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 enum class Clip { Text, ImageOnly, Empty };
+enum class Route { PasteSlot, Drop, CopySlot, CopyCommand, CutCommand, ContextCopy, ContextCut };
+
+// Opens the editing area's context menu as a right click does, and runs its item name.
+void runContextMenuItem(TMemo *memo, const QString &name)
+{
+    QContextMenuEvent event(
+        QContextMenuEvent::Mouse, QPoint(4, 4), memo->mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(memo->viewport(), &event);
+    QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    const QList<QAction *> items = menu->actions();
+    const auto item = std::find_if(items.begin(), items.end(), [&](const QAction *action) {
+        return action->objectName() == name;
+    });
+    QVERIFY2(item != items.end(), qPrintable(name));
+    menu->close();
+    (*item)->trigger();
+}
 
 void setClipboard(Clip clip)
 {
@@ -56,6 +78,7 @@ void acceptNextDialog()
 } // namespace
 
 Q_DECLARE_METATYPE(Clip)
+Q_DECLARE_METATYPE(Route)
 
 class tst_EditOptions : public QObject
 {
@@ -71,6 +94,8 @@ private slots:
     void copyKeepsThePageUnmodifiedCutAndPasteMarkIt();
     void pasteKeepsEveryCharacter();
     void copyGivesOthersUnicodeAndKeepsEveryByteHere();
+    void clipboardFailureIsShownAndChangesNothing_data();
+    void clipboardFailureIsShownAndChangesNothing();
     void fontDialogOpensOnItsOwnFont();
     void confirmedFontAppliesToEveryPage();
     void cancelledDialogsChangeNothing();
@@ -222,6 +247,69 @@ void tst_EditOptions::copyGivesOthersUnicodeAndKeepsEveryByteHere()
     f->key(Qt::Key_V, Qt::ControlModifier);
     f->key(Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(QByteArray::fromStdString(f->memoText()), QByteArray::fromStdString(every + every));
+}
+
+void tst_EditOptions::clipboardFailureIsShownAndChangesNothing_data()
+{
+    // The widget's own slots are what its context menu runs, outside any command.
+    QTest::addColumn<Route>("route");
+    QTest::addColumn<TMemo::Step>("step");
+    QTest::newRow("paste from the context menu") << Route::PasteSlot << TMemo::Step::Decode;
+    QTest::newRow("drop") << Route::Drop << TMemo::Step::Decode;
+    QTest::newRow("copy from the context menu") << Route::CopySlot << TMemo::Step::Encode;
+    QTest::newRow("Edit > Copy") << Route::CopyCommand << TMemo::Step::Encode;
+    QTest::newRow("Edit > Cut") << Route::CutCommand << TMemo::Step::Encode;
+    QTest::newRow("context menu's Copy") << Route::ContextCopy << TMemo::Step::Encode;
+    QTest::newRow("context menu's Cut") << Route::ContextCut << TMemo::Step::Encode;
+}
+
+void tst_EditOptions::clipboardFailureIsShownAndChangesNothing()
+{
+    QFETCH(Route, route);
+    QFETCH(TMemo::Step, step);
+    prepare(true, Clip::Text);
+    QMimeData dropped;
+    dropped.setText(QStringLiteral("dropped"));
+    {
+        const MemoFault fault(step);
+        f->dialogs.expectMessage(TModalResult::Ok);
+        switch (route) {
+        case Route::PasteSlot:
+            f->form->Memo1->paste();
+            break;
+        case Route::Drop: {
+            QWidget *target = f->form->Memo1->viewport();
+            QDragEnterEvent enter(QPoint(4, 4), Qt::CopyAction, &dropped, Qt::LeftButton, {});
+            QApplication::sendEvent(target, &enter);
+            QDropEvent drop(QPointF(4, 4), Qt::CopyAction, &dropped, Qt::LeftButton, {});
+            QApplication::sendEvent(target, &drop);
+            break;
+        }
+        case Route::CopySlot:
+            f->form->Memo1->copy();
+            break;
+        case Route::CopyCommand:
+            f->form->EditCopy->trigger();
+            break;
+        case Route::CutCommand:
+            f->form->EditCut->trigger();
+            break;
+        case Route::ContextCopy:
+            runContextMenuItem(f->form->Memo1, QStringLiteral("edit-copy"));
+            break;
+        case Route::ContextCut:
+            runContextMenuItem(f->form->Memo1, QStringLiteral("edit-cut"));
+            break;
+        }
+        QVERIFY(fault.fired());
+    }
+    QCOMPARE(f->dialogs.messageTexts().back(),
+             QStringLiteral("Not enough memory to finish this command."));
+    QCOMPARE(f->memoText(), std::string("hello"));
+    if (route != Route::Drop) // the widget reports the drop's edit block, empty as it is
+        QVERIFY(!f->modified(0));
+    if (route != Route::PasteSlot && route != Route::Drop && route != Route::CopySlot)
+        QCOMPARE(clipboardText(), QStringLiteral("clip"));
 }
 
 void tst_EditOptions::fontDialogOpensOnItsOwnFont()

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QTest>
+#include <QTextDocument>
 
 #include <unistd.h>
 
@@ -35,6 +36,10 @@ private slots:
     void missingFileLeavesThePageAlone();
     void readErrorLeavesThePageAlone();
     void fileOverCapacityIsRefused();
+    void textCostlierThanTheCapacityIsRefused_data();
+    void textCostlierThanTheCapacityIsRefused();
+    void loadFailingInTheEditingAreaLeavesThePageAsItWas_data();
+    void loadFailingInTheEditingAreaLeavesThePageAsItWas();
     void saveAsIntoAMissingFolderKeepsThePageModified();
     void fullDiskKeepsThePageAndTheOldFile_data();
     void fullDiskKeepsThePageAndTheOldFile();
@@ -289,6 +294,62 @@ void tst_FileCommands::fileOverCapacityIsRefused()
     openFailing(path);
     QCOMPARE(f->dialogs.shown().back().message.text, QStringLiteral("Text exceeds memo capacity."));
     QCOMPARE(Pages[0].FileName, std::string("[untitled]"));
+}
+
+void tst_FileCommands::textCostlierThanTheCapacityIsRefused_data()
+{
+    // Far fewer bytes than the capacity, but the widget's cost per line or per character
+    // of a very long line would freeze the window for minutes.
+    QTest::addColumn<QByteArray>("content");
+    const int breaks = int(TMemo::Capacity / 65) + 1;
+    QTest::newRow("LF alone") << QByteArray(breaks, '\n');
+    QTest::newRow("CR LF alone") << QByteArray("\r\n").repeated(breaks);
+    QTest::newRow("one long line") << QByteArray(int(TMemo::Capacity / 16) + 1, 'w');
+}
+
+void tst_FileCommands::textCostlierThanTheCapacityIsRefused()
+{
+    QFETCH(QByteArray, content);
+    QVERIFY(std::size_t(content.size()) < TMemo::Capacity);
+    const std::string small = folder->write("small.txt", "small\r\n");
+    open(small);
+    openFailing(folder->write("costly.txt", content.toStdString()));
+    QCOMPARE(f->dialogs.shown().back().message.text, QStringLiteral("Text exceeds memo capacity."));
+    QCOMPARE(bytes(f->memoText()), QByteArray("small\r\n"));
+    QCOMPARE(f->form->TabSet1->Caption(0), std::string("Small.txt"));
+    QCOMPARE(f->form->Memo1->document()->blockCount(), 2);
+}
+
+void tst_FileCommands::loadFailingInTheEditingAreaLeavesThePageAsItWas_data()
+{
+    QTest::addColumn<TMemo::Step>("step");
+    QTest::newRow("text decoded") << TMemo::Step::Decode;
+    QTest::newRow("editing area taking the text") << TMemo::Step::Fill;
+}
+
+void tst_FileCommands::loadFailingInTheEditingAreaLeavesThePageAsItWas()
+{
+    QFETCH(TMemo::Step, step);
+    const std::string a = folder->write("a.txt", "alpha\r\n");
+    const std::string b = folder->write("b.txt", "beta\r\n");
+    open(a);
+    {
+        const MemoFault fault(step);
+        openFailing(b);
+        QVERIFY(fault.fired());
+    }
+    QCOMPARE(f->dialogs.shown().back().message.text,
+             QStringLiteral("Not enough memory to finish this command."));
+    QCOMPARE(bytes(f->memoText()), QByteArray("alpha\r\n"));
+    QCOMPARE(f->form->TabSet1->Caption(0), std::string("A.txt"));
+    QCOMPARE(Pages[0].Path, a);
+    QVERIFY(!f->modified(0));
+
+    f->type(QStringLiteral("x")); // the page still takes edits, and closing offers them
+    QVERIFY(f->modified(0));
+    f->dialogs.expectMessage(TModalResult::No);
+    QVERIFY(f->form->close());
+    QCOMPARE(f->dialogs.messageTexts().back(), QStringLiteral("Save changes to A.txt?"));
 }
 
 void tst_FileCommands::saveAsIntoAMissingFolderKeepsThePageModified()

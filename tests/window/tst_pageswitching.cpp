@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Every tab keeps its own text, and edits mark the page they were made in.
+#include "faults.h"
 #include "fixtures.h"
 #include "mainform.h"
 #include "memo.h"
@@ -24,6 +25,8 @@ private slots:
     void clickingTheSelectedTabRunsNothing();
     void wheelOverTheStripSwitchesThroughBothSteps();
     void pageOfMoreBytesThanTheCapacityComesBack();
+    void failedSwitchLeavesEveryPageAsItWas_data();
+    void failedSwitchLeavesEveryPageAsItWas();
 
 private:
     void wheel(int delta);
@@ -149,6 +152,46 @@ void tst_PageSwitching::pageOfMoreBytesThanTheCapacityComesBack()
     f->clickTab(0);
     QCOMPARE(f->memoText().size(), size);
     QCOMPARE(f->form->TabSet1->TabIndex(), 0);
+}
+
+void tst_PageSwitching::failedSwitchLeavesEveryPageAsItWas_data()
+{
+    QTest::addColumn<TMemo::Step>("step");
+    QTest::newRow("leaving page's text read out") << TMemo::Step::Encode;
+    QTest::newRow("entered page's text decoded") << TMemo::Step::Decode;
+    QTest::newRow("editing area taking the text") << TMemo::Step::Fill;
+}
+
+void tst_PageSwitching::failedSwitchLeavesEveryPageAsItWas()
+{
+    QFETCH(TMemo::Step, step);
+    f->type(QStringLiteral("zero"));
+    f->form->FileNew->trigger();
+    f->clickTab(1);
+    f->type(QStringLiteral("one"));
+    f->clickTab(0);
+    f->clickTab(1);
+    f->type(QStringLiteral("!")); // page 1's stored lines now differ from what is shown
+    const std::string shown = f->memoText();
+    {
+        const MemoFault fault(step);
+        f->dialogs.expectMessage(TModalResult::Ok);
+        f->clickTab(0);
+        QVERIFY(fault.fired());
+    }
+    QCOMPARE(f->dialogs.messageTexts().back(),
+             QStringLiteral("Not enough memory to finish this command."));
+    QCOMPARE(f->form->TabSet1->TabIndex(), 1);
+    QCOMPARE(f->form->TabSet1->currentIndex(), 1);
+    QCOMPARE(bytes(f->memoText()), bytes(shown));
+    QCOMPARE(bytes(Pages[0].Lines->Text()), QByteArray("zero\r\n"));
+    QCOMPARE(bytes(Pages[1].Lines->Text()), QByteArray("one\r\n"));
+    QVERIFY(f->modified(0));
+    QVERIFY(f->modified(1));
+
+    f->clickTab(0); // and the next switch goes through
+    QCOMPARE(bytes(f->memoText()), QByteArray("zero\r\n"));
+    QCOMPARE(bytes(Pages[1].Lines->Text()), bytes(shown));
 }
 
 QTEST_MAIN(tst_PageSwitching)
