@@ -27,8 +27,8 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTest>
-#include <QTimer>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -91,22 +91,10 @@ std::string logText(std::size_t size)
     return text;
 }
 
-// The longest log-like text whose cost the editing area still takes.
+// The largest log-like text the editing area takes.
 std::string capacityText()
 {
-    std::string text = logText(TMemo::Capacity);
-    std::size_t low = 0;
-    std::size_t high = text.size();
-    while (low < high) {
-        const std::size_t mid = low + (high - low + 1) / 2;
-        if (TMemo::Cost(ByteMapping::Decode(std::string_view(text).substr(0, mid))) <=
-            TMemo::Capacity)
-            low = mid;
-        else
-            high = mid - 1;
-    }
-    text.resize(low);
-    return text;
+    return logText(TMemo::Capacity);
 }
 
 void paint(QWidget *widget)
@@ -416,11 +404,11 @@ int loadMode(const std::string &path)
     paint(f.form->Memo1->viewport());
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     const std::vector<QString> messages = f.dialogs.messageTexts();
-    std::printf("%s: %.2f s, peak %s, %d blocks%s%s\n",
+    std::printf("%s: %.2f s, peak %s, %zu lines%s%s\n",
                 path.c_str(),
                 seconds,
                 peakMemory().c_str(),
-                f.form->Memo1->document()->blockCount(),
+                f.form->Memo1->document().store().lineCount(),
                 messages.empty() ? "" : ", refused: ",
                 messages.empty() ? "" : qPrintable(messages.back()));
     f.dialogs.clear();

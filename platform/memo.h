@@ -1,44 +1,50 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "editorview.h"
 #include "font.h"
-
-#include <QPlainTextEdit>
 
 #include <cstddef>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 
-// The multi-line editing area. Its text is bytes, lines separated by CR LF; what the
-// widget shows is those bytes through the byte mapping, so every byte survives.
-class TMemo : public QPlainTextEdit
+// The multi-line editing area. Its text is bytes, lines separated by CR LF, held in a
+// TextStore; what it shows is those bytes through the byte mapping, so every byte
+// survives. Every event it handles goes through the handler guard: a failure (memory
+// running out) is shown, and the text stays as it was.
+class TMemo : public EditorView
 {
     Q_OBJECT
 
 public:
-    // The largest Cost of a text the editing area takes from outside; a costlier text is
-    // refused, because the widget would freeze the window for too long and take too much
-    // memory to hold it. A file of more bytes is refused before it is read.
-    static constexpr std::size_t Capacity = std::size_t(128) * 1024 * 1024;
-    // What the widget spends on a text, counted in characters: each character, each line
-    // (a line costs the widget about as much as dozens of characters), and each character
-    // of a line so long that laying it out costs far more than holding it.
-    static std::size_t Cost(QStringView text);
+    // The most bytes of text the editing area takes from outside; larger texts are
+    // refused. Its cost does not grow with the text beyond holding it (about a byte a
+    // byte), so this bounds memory, not time.
+    static constexpr std::size_t Capacity = std::size_t(1) << 30;
 
     explicit TMemo(QWidget *parent = nullptr);
 
     std::string Text() const;
+    // The text as a store: a copy shares every chunk, no byte is copied.
+    TextStore Store() const;
     // Replaces the whole text without reporting a change, and clears the undo history
     // so that undo never brings back text that belonged to another page. Never refuses:
     // text that has been in the editing area always goes back in. When it fails (out of
-    // memory), the editing area shows the text it had.
+    // memory), the editing area keeps the text it had.
     void SetText(std::string_view bytes);
+    void SetStore(TextStore text);
     // As SetText, for text from outside: raises ECapacityError, leaving the editing area
-    // as it was, when the text costs more than Capacity.
+    // as it was, when the text has more bytes than Capacity.
     void LoadText(std::string_view bytes);
+    void LoadStore(TextStore text);
     void Clear();
+    // Inserts text at the caret, over the selection, as typing it would.
+    void insertPlainText(const QString &text);
+
+    // Guarded: what the context menu's and other widgets' calls expect of a text control.
+    void paste();
+    void copy();
 
     int SelLength() const;
     void CutToClipboard();
@@ -54,22 +60,19 @@ public:
     std::function<void()> OnChange;
 
     // Where tests make the editing area fail as exhausted memory would: text on its way
-    // out (Text, copy), text decoded on its way in (SetText, LoadText, paste, drop), and
-    // the widget taking in a whole text. Null in the program.
+    // out (Text, Store, copy), text on its way in (SetText, LoadText, paste, drop), and
+    // the editing area taking in a whole text. Null in the program.
     enum class Step { Encode, Decode, Fill };
     static inline void (*FaultHook)(Step step) = nullptr;
 
+    QMimeData *mimeDataFor(std::string_view bytes) const override;
+    std::optional<std::string> bytesFrom(const QMimeData *data) const override;
+
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void contextMenuEvent(QContextMenuEvent *event) override;
-    QMimeData *createMimeDataFromSelection() const override;
-    bool canInsertFromMimeData(const QMimeData *source) const override;
-    void insertFromMimeData(const QMimeData *source) override;
+    void run(const std::function<void()> &command) override;
+    bool event(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
-    std::unique_ptr<QMimeData> selectionData() const;
-    void replaceText(const QString &text);
-    void textEdited();
-
-    bool m_replacing = false;
+    void replaceText(TextStore text);
 };

@@ -92,7 +92,7 @@ bool hasExtendedAttributes(const OldFile &old, const std::string &target)
     return false;
 }
 
-bool writeAll(int fd, std::string_view bytes, off_t offset)
+bool writeAll(int fd, std::string_view bytes, off_t &offset)
 {
     while (!bytes.empty()) {
         const ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), offset);
@@ -105,6 +105,17 @@ bool writeAll(int fd, std::string_view bytes, off_t offset)
             return false;
         bytes.remove_prefix(std::size_t(written));
         offset += written;
+    }
+    return true;
+}
+
+// The text chunk by chunk, as the store holds it: no joined copy is made.
+bool writeAll(int fd, const TextStore &text)
+{
+    off_t offset = 0;
+    for (const std::string_view piece : text.pieces()) {
+        if (!writeAll(fd, piece, offset))
+            return false;
     }
     return true;
 }
@@ -130,20 +141,20 @@ bool reserve(int fd, off_t size)
     }
 }
 
-void writeInPlace(const std::string &path, OldFile &old, std::string_view bytes)
+void writeInPlace(const std::string &path, OldFile &old, const TextStore &bytes)
 {
     if (!old.file.valid())
         throw EFCreateError(path);
     const int fd = old.file.fd();
     const off_t size = off_t(bytes.size());
-    if ((size > 0 && !reserve(fd, size)) || !writeAll(fd, bytes, 0) || ::ftruncate(fd, size) != 0 ||
+    if ((size > 0 && !reserve(fd, size)) || !writeAll(fd, bytes) || ::ftruncate(fd, size) != 0 ||
         ::fsync(fd) != 0 || !old.file.close())
         throw EWriteError();
 }
 
 // Nothing to preserve: the kernel applies the umask or the folder's default ACL. A file
 // that could not be written whole is removed again.
-void writeNew(const std::string &path, const std::string &target, std::string_view bytes)
+void writeNew(const std::string &path, const std::string &target, const TextStore &bytes)
 {
     UnixFile file(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
     if (!file.valid())
@@ -151,8 +162,8 @@ void writeNew(const std::string &path, const std::string &target, std::string_vi
     struct stat made
     {
     };
-    if (::fstat(file.fd(), &made) == 0 && writeAll(file.fd(), bytes, 0) &&
-        ::fsync(file.fd()) == 0 && file.close() && syncFolder(folderOf(target)))
+    if (::fstat(file.fd(), &made) == 0 && writeAll(file.fd(), bytes) && ::fsync(file.fd()) == 0 &&
+        file.close() && syncFolder(folderOf(target)))
         return;
     struct stat now
     {
@@ -231,7 +242,7 @@ bool giveOwnerAndMode(int fd, const struct stat &old)
 void replace(const std::string &path,
              const std::string &target,
              OldFile &old,
-             std::string_view bytes)
+             const TextStore &bytes)
 {
     TemporaryFile temporary(target);
     if (!temporary.created() || !temporary.dropInheritedAcl() ||
@@ -240,7 +251,7 @@ void replace(const std::string &path,
         writeInPlace(path, old, bytes);
         return;
     }
-    if (!writeAll(temporary.fd(), bytes, 0) || ::fsync(temporary.fd()) != 0)
+    if (!writeAll(temporary.fd(), bytes) || ::fsync(temporary.fd()) != 0)
         throw EWriteError();
     if (!giveOwnerAndMode(temporary.fd(), old.st)) {
         temporary.remove();
@@ -264,6 +275,11 @@ void replace(const std::string &path,
 } // namespace
 
 void Write(const std::string &path, std::string_view bytes)
+{
+    Write(path, TextStore(bytes));
+}
+
+void Write(const std::string &path, const TextStore &bytes)
 {
     const std::string target = finalTarget(path);
     struct stat examined

@@ -7,24 +7,36 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace TextFile {
 
-std::string Read(const std::string &path, std::size_t limit)
+namespace {
+
+// The regular file at path, opened for reading; raises as Read says.
+UnixFile openForReading(const std::string &path, std::size_t limit, struct stat &st)
 {
     // Non-blocking, so that opening a FIFO without a writer returns at once.
-    const UnixFile file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    UnixFile file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!file.valid())
         throw EFOpenError(path);
-    struct stat st
-    {
-    };
     if (::fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode))
         throw EFOpenError(path);
     if (std::size_t(st.st_size) > limit)
         throw ECapacityError();
+    return file;
+}
+
+} // namespace
+
+std::string Read(const std::string &path, std::size_t limit)
+{
+    struct stat st
+    {
+    };
+    const UnixFile file = openForReading(path, limit, st);
 
     // Sized from fstat, but read to the end: the file may change while it is read.
     std::string bytes(std::size_t(st.st_size) + 1, '\0');
@@ -49,6 +61,33 @@ std::string Read(const std::string &path, std::size_t limit)
         throw ECapacityError();
     bytes.resize(used);
     return bytes;
+}
+
+TextStore ReadText(const std::string &path, std::size_t limit)
+{
+    struct stat st
+    {
+    };
+    const UnixFile file = openForReading(path, limit, st);
+    // Read in blocks straight into the store's chunks, converting as they come: the text
+    // is never held twice.
+    constexpr std::size_t BlockSize = 1 << 20;
+    const std::unique_ptr<char[]> block(new char[BlockSize]);
+    TextStoreBuilder builder(TextStoreBuilder::LineBreaks::Convert);
+    for (;;) {
+        const ssize_t got = ::read(file.fd(), block.get(), BlockSize);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw EReadError();
+        }
+        if (got == 0)
+            break;
+        builder.add(std::string_view(block.get(), std::size_t(got)));
+        if (builder.size() > limit)
+            throw ECapacityError();
+    }
+    return builder.take();
 }
 
 std::string NormalizeLineBreaks(std::string_view text)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "textstore.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -14,6 +16,11 @@ namespace TextFile {
 // holds more than limit bytes (before a byte is read), EReadError when reading fails.
 std::string Read(const std::string &path, std::size_t limit);
 
+// As Read, with the line breaks made uniform in the same pass (NormalizeLineBreaks): the
+// text as the editing area takes it. Raises ECapacityError also when the text grows past
+// limit bytes by that conversion.
+TextStore ReadText(const std::string &path, std::size_t limit);
+
 // Each lone LF and each lone CR becomes CR LF; CR LF stays.
 std::string NormalizeLineBreaks(std::string_view text);
 
@@ -21,6 +28,7 @@ std::string NormalizeLineBreaks(std::string_view text);
 // who may use it; see safesave.cpp. A file that is replaced is old or new after any
 // failure; a file written in place may be left partly written. Raises EFCreateError when
 // the file cannot be created or the user may not write it, EWriteError when writing fails.
+void Write(const std::string &path, const TextStore &text);
 void Write(const std::string &path, std::string_view bytes);
 
 } // namespace TextFile

@@ -19,10 +19,10 @@
 void TMainForm::LoadPage(const std::string &name)
 {
     const int c = TabSet1->TabIndex();
-    std::string text;
+    TextStore text;
     try {
         const BusyCursor busy;
-        text = TextFile::NormalizeLineBreaks(TextFile::Read(name, TMemo::Capacity));
+        text = TextFile::ReadText(name, TMemo::Capacity);
     } catch (const EReadError &) {
         ShowError(QStringLiteral("Error reading file"));
         return;
@@ -36,7 +36,7 @@ void TMainForm::LoadPage(const std::string &name)
     try {
         SetPageFileName(name);
         const BusyCursor busy;
-        Memo1->LoadText(text);
+        Memo1->LoadStore(std::move(text));
     } catch (...) {
         page.FileName = std::move(oldFileName);
         page.Path = std::move(oldPath);
@@ -53,9 +53,9 @@ void TMainForm::SavePage(int index)
     try {
         const BusyCursor busy;
         if (index == TabSet1->TabIndex())
-            TextFile::Write(page.Path, Memo1->Text());
+            TextFile::Write(page.Path, Memo1->Store());
         else
-            TextFile::Write(page.Path, page.Lines->Text());
+            TextFile::Write(page.Path, page.Lines->Store());
     } catch (const EWriteError &) {
         ShowError(QStringLiteral("Error writing file"));
         return;

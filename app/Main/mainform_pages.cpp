@@ -42,7 +42,7 @@ void TMainForm::TabSet1Change(int NewTab, bool &AllowChange)
     const BusyCursor busy;
     const int o = TabSet1->TabIndex();
     auto lines = std::make_unique<TStringList>();
-    lines->SetText(Memo1->Text());
+    lines->SetStore(Memo1->Store());
     m_leftLines = std::exchange(Pages[std::size_t(o)].Lines, std::move(lines));
     m_leftPage = o;
 }
@@ -51,7 +51,7 @@ void TMainForm::TabSet1Click()
 {
     const BusyCursor busy;
     try {
-        Memo1->SetText(Pages[std::size_t(TabSet1->TabIndex())].Lines->Text());
+        Memo1->SetStore(Pages[std::size_t(TabSet1->TabIndex())].Lines->Store());
     } catch (...) {
         // The tab strip selects the old tab again, whose text is still shown.
         if (m_leftLines)

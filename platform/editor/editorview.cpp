@@ -373,6 +373,11 @@ void EditorView::copy() const
         clipboard()->setMimeData(mimeDataFor(selectedBytes()));
 }
 
+void EditorView::copyCommand()
+{
+    copy();
+}
+
 void EditorView::cut()
 {
     if (selectionLength() == 0)
@@ -789,7 +794,11 @@ void EditorView::keyPressEvent(QKeyEvent *event)
         return;
     }
     const QString typed = event->text();
-    const bool command = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+    // As Qt's own text controls: Ctrl (with or without Shift) makes a command, any other
+    // modifier (AltGr included) still types.
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool command =
+        modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier);
     if (!typed.isEmpty() && !command && typed.front().isPrint()) {
         replaceSelection(ByteMapping::Encode(typed), TextDocument::EditKind::Typing);
         event->accept();
@@ -803,8 +812,12 @@ bool EditorView::event(QEvent *event)
     if (event->type() == QEvent::ShortcutOverride) {
         // The keys the editing area answers itself are not shortcuts while it has focus.
         auto *key = static_cast<QKeyEvent *>(event);
-        const bool command = key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
-        const bool printable = !key->text().isEmpty() && key->text().front().isPrint() && !command;
+        // Plain keys are text even where they are shortcuts; Alt and Ctrl ones stay shortcuts
+        // (menus' access keys) unless they are editing keys below.
+        const Qt::KeyboardModifiers modifiers =
+            key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier | Qt::GroupSwitchModifier);
+        const bool printable =
+            !key->text().isEmpty() && key->text().front().isPrint() && modifiers == Qt::NoModifier;
         static const QKeySequence::StandardKey editing[] = {
             QKeySequence::Undo,
             QKeySequence::Redo,
@@ -1103,23 +1116,38 @@ QMenu *EditorView::makeContextMenu()
 {
     auto *menu = new QMenu(this);
     const bool selection = selectionLength() > 0;
-    auto add = [&](const QString &text, QKeySequence::StandardKey key, bool enabled, auto handler) {
-        QAction *action = menu->addAction(text, this, handler);
+    const QMimeData *clipboardData = clipboard()->mimeData();
+    const bool canPaste = clipboardData != nullptr && clipboardData->hasText();
+    auto add = [&](const QString &text,
+                   const char *name,
+                   QKeySequence::StandardKey key,
+                   bool enabled,
+                   void (EditorView::*command)()) {
+        QAction *action = menu->addAction(text);
+        action->setObjectName(QLatin1String(name));
         action->setShortcut(key);
         action->setEnabled(enabled);
-        return action;
+        connect(action, &QAction::triggered, this, [this, command] {
+            run([&] { (this->*command)(); });
+        });
     };
-    add(tr("&Undo"), QKeySequence::Undo, m_document.canUndo(), [this] { undo(); });
-    add(tr("&Redo"), QKeySequence::Redo, m_document.canRedo(), [this] { redo(); });
+    add(tr("&Undo"), "edit-undo", QKeySequence::Undo, m_document.canUndo(), &EditorView::undo);
+    add(tr("&Redo"), "edit-redo", QKeySequence::Redo, m_document.canRedo(), &EditorView::redo);
     menu->addSeparator();
-    add(tr("Cu&t"), QKeySequence::Cut, selection, [this] { cut(); });
-    add(tr("&Copy"), QKeySequence::Copy, selection, [this] { copy(); });
-    add(tr("&Paste"), QKeySequence::Paste, bytesFrom(clipboard()->mimeData()).has_value(), [this] {
-        paste();
-    });
-    add(tr("Delete"), QKeySequence::UnknownKey, selection, [this] { deleteSelection(); });
+    add(tr("Cu&t"), "edit-cut", QKeySequence::Cut, selection, &EditorView::cut);
+    add(tr("&Copy"), "edit-copy", QKeySequence::Copy, selection, &EditorView::copyCommand);
+    add(tr("&Paste"), "edit-paste", QKeySequence::Paste, canPaste, &EditorView::paste);
+    add(tr("Delete"),
+        "edit-delete",
+        QKeySequence::UnknownKey,
+        selection,
+        &EditorView::deleteSelection);
     menu->addSeparator();
-    add(tr("Select All"), QKeySequence::SelectAll, m_document.size() > 0, [this] { selectAll(); });
+    add(tr("Select All"),
+        "select-all",
+        QKeySequence::SelectAll,
+        m_document.size() > 0,
+        &EditorView::selectAll);
     return menu;
 }
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -80,6 +81,9 @@ signals:
     void selectionChanged();
 
 protected:
+    // Runs a command of the view's own (its context menu's): a subclass may guard it.
+    virtual void run(const std::function<void()> &command) { command(); }
+
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -158,6 +162,7 @@ private:
     void updateCaret();
     void setPrimarySelection() const;
     bool handleEditKey(QKeyEvent *event);
+    void copyCommand();
     void startDrag();
     QMenu *makeContextMenu();
 

@@ -48,6 +48,8 @@ private slots:
     void refusesWhatItCannotRead_data();
     void refusesWhatItCannotRead();
     void refusesAFileOverTheLimitBeforeReading();
+    void readTextConvertsLineBreaksAsItReads();
+    void readTextChecksTheLimitAfterTheConversion();
 
     void savesNewFileWithTheUsualMode();
     void newFileTakesTheFolderDefaultAcl();
@@ -129,6 +131,8 @@ void tst_TextFile::refusesWhatItCannotRead()
         QCOMPARE(::mkfifo(path.c_str(), 0644), 0);
     QCOMPARE(failureOf([&] { TextFile::Read(path, 1 << 20); }),
              message.arg(QString::fromStdString(path)));
+    QCOMPARE(failureOf([&] { TextFile::ReadText(path, 1 << 20); }),
+             message.arg(QString::fromStdString(path)));
 }
 
 void tst_TextFile::refusesAFileOverTheLimitBeforeReading()
@@ -143,6 +147,30 @@ void tst_TextFile::refusesAFileOverTheLimitBeforeReading()
     QCOMPARE(failureOf([&] { TextFile::Read(path, 999); }),
              QStringLiteral("Text exceeds memo capacity"));
     QCOMPARE(TextFile::Read(path, 1000).size(), std::size_t(1000));
+}
+
+void tst_TextFile::readTextConvertsLineBreaksAsItReads()
+{
+    const TempFolder folder;
+    QVERIFY(TextFile::ReadText(folder.write("small", "a\nb\r\nc\rd\r"), 100) ==
+            "a\r\nb\r\nc\r\nd\r\n");
+    // Larger than one block read, with breaks of every kind across the blocks' seams.
+    std::string text;
+    for (int i = 0; text.size() < 3 * 1024 * 1024; ++i)
+        text += std::string(std::size_t(i % 97), 'x') + (i % 3 == 0   ? "\n"
+                                                         : i % 3 == 1 ? "\r"
+                                                                      : "\r\n");
+    const TextStore read = TextFile::ReadText(folder.write("large", text), text.size() * 2);
+    QCOMPARE(bytes(read.text()), bytes(TextFile::NormalizeLineBreaks(text)));
+}
+
+void tst_TextFile::readTextChecksTheLimitAfterTheConversion()
+{
+    const TempFolder folder;
+    const std::string path = folder.write("breaks", std::string(6, '\n'));
+    QCOMPARE(TextFile::ReadText(path, 12).size(), std::size_t(12));
+    QCOMPARE(failureOf([&] { TextFile::ReadText(path, 11); }),
+             QStringLiteral("Text exceeds memo capacity"));
 }
 
 void tst_TextFile::savesNewFileWithTheUsualMode()

@@ -36,8 +36,8 @@ private slots:
     void missingFileLeavesThePageAlone();
     void readErrorLeavesThePageAlone();
     void fileOverCapacityIsRefused();
-    void textCostlierThanTheCapacityIsRefused_data();
-    void textCostlierThanTheCapacityIsRefused();
+    void textsOfManyOrVeryLongLinesLoad_data();
+    void textsOfManyOrVeryLongLinesLoad();
     void loadFailingInTheEditingAreaLeavesThePageAsItWas_data();
     void loadFailingInTheEditingAreaLeavesThePageAsItWas();
     void saveAsIntoAMissingFolderKeepsThePageModified();
@@ -296,28 +296,28 @@ void tst_FileCommands::fileOverCapacityIsRefused()
     QCOMPARE(Pages[0].FileName, std::string("[untitled]"));
 }
 
-void tst_FileCommands::textCostlierThanTheCapacityIsRefused_data()
+void tst_FileCommands::textsOfManyOrVeryLongLinesLoad_data()
 {
-    // Far fewer bytes than the capacity, but the widget's cost per line or per character
-    // of a very long line would freeze the window for minutes.
+    // Texts that a widget laying out every line would take minutes over: the editing
+    // area's cost follows what is on screen, so each loads whole.
     QTest::addColumn<QByteArray>("content");
-    const int breaks = int(TMemo::Capacity / 65) + 1;
-    QTest::newRow("LF alone") << QByteArray(breaks, '\n');
-    QTest::newRow("CR LF alone") << QByteArray("\r\n").repeated(breaks);
-    QTest::newRow("one long line") << QByteArray(int(TMemo::Capacity / 16) + 1, 'w');
+    QTest::addColumn<int>("lines");
+    const int breaks = 16 * 1024 * 1024;
+    QTest::newRow("LF alone") << QByteArray(breaks, '\n') << breaks + 1;
+    QTest::newRow("CR LF alone") << QByteArray("\r\n").repeated(breaks) << breaks + 1;
+    QTest::newRow("one long line") << QByteArray(64 * 1024 * 1024, 'w') << 1;
 }
 
-void tst_FileCommands::textCostlierThanTheCapacityIsRefused()
+void tst_FileCommands::textsOfManyOrVeryLongLinesLoad()
 {
     QFETCH(QByteArray, content);
-    QVERIFY(std::size_t(content.size()) < TMemo::Capacity);
-    const std::string small = folder->write("small.txt", "small\r\n");
-    open(small);
-    openFailing(folder->write("costly.txt", content.toStdString()));
-    QCOMPARE(f->dialogs.shown().back().message.text, QStringLiteral("Text exceeds memo capacity."));
-    QCOMPARE(bytes(f->memoText()), QByteArray("small\r\n"));
-    QCOMPARE(f->form->TabSet1->Caption(0), std::string("Small.txt"));
-    QCOMPARE(f->form->Memo1->document()->blockCount(), 2);
+    QFETCH(int, lines);
+    open(folder->write("long.txt", content.toStdString()));
+    QCOMPARE(f->form->TabSet1->Caption(0), std::string("Long.txt"));
+    QCOMPARE(f->form->Memo1->document().store().lineCount(), std::size_t(lines));
+    f->key(Qt::Key_End, Qt::ControlModifier);
+    f->form->Memo1->viewport()->repaint();
+    QCOMPARE(f->form->Memo1->caret(), f->form->Memo1->document().size());
 }
 
 void tst_FileCommands::loadFailingInTheEditingAreaLeavesThePageAsItWas_data()

@@ -92,11 +92,11 @@ void tst_MainForm::windowDesign()
     QCOMPARE(memo.Font().color, QColor(255, 255, 0));
     QCOMPARE(memo.font().family(), QStringLiteral("Courier New"));
     QCOMPARE(memo.font().pixelSize(), 12);
-    QCOMPARE(memo.lineWrapMode(), QPlainTextEdit::NoWrap);
     QCOMPARE(memo.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QCOMPARE(memo.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    QVERIFY(memo.tabChangesFocus());
-    QCOMPARE(memo.maximumBlockCount(), 0);
+    memo.SetText(std::string(4000, 'w')); // lines are not wrapped
+    QCOMPARE(memo.caretRect(4000).top(), memo.caretRect(0).top());
+    memo.Clear();
     QCOMPARE(QApplication::focusWidget(), &memo);
     QVERIFY(!memo.accessibleName().isEmpty() && !memo.accessibleDescription().isEmpty());
 

@@ -104,7 +104,7 @@ void tst_PageSwitching::undoNeverBringsAnotherPagesText()
     f->clickTab(1);
     f->key(Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(f->memoText(), std::string());
-    QVERIFY(!f->form->Memo1->document()->isUndoAvailable());
+    QVERIFY(!f->form->Memo1->document().canUndo());
 
     f->type(QStringLiteral("one"));
     f->clickTab(0);
