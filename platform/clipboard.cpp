@@ -212,19 +212,17 @@ void TClipboard::changed()
     m_hasText = data != nullptr && data->hasText();
 }
 
-QMimeData *MimeDataFromShownText(QStringView shown)
+QMimeData *MimeDataFromBytes(std::string_view bytes)
 {
-    auto *data = new QMimeData;
-    data->setText(ByteMapping::ToForeignText(shown));
-    data->setData(BytesFormat, QByteArray::fromStdString(ByteMapping::Encode(shown)));
-    return data;
+    auto data = std::make_unique<QMimeData>();
+    data->setText(ByteMapping::ToForeignText(ByteMapping::Decode(bytes)));
+    data->setData(BytesFormat, QByteArray(bytes.data(), qsizetype(bytes.size())));
+    return data.release();
 }
 
-QString ShownTextFromMimeData(const QMimeData &data)
+std::string BytesFromMimeData(const QMimeData &data)
 {
-    if (data.hasFormat(BytesFormat)) {
-        const QByteArray bytes = data.data(BytesFormat);
-        return ByteMapping::Decode(std::string_view(bytes.constData(), std::size_t(bytes.size())));
-    }
-    return ByteMapping::FromForeignText(data.text());
+    if (data.hasFormat(BytesFormat))
+        return data.data(BytesFormat).toStdString();
+    return ByteMapping::Encode(ByteMapping::FromForeignText(data.text()));
 }

@@ -6,6 +6,8 @@
 #include <QStringView>
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 class QMimeData;
 
@@ -33,10 +35,10 @@ private:
     std::unique_ptr<X11Query> m_x11;
 };
 
-// What the editing area puts on the clipboard for the text it shows: other programs read
-// it as Unicode (a byte that is not UTF-8 reads as U+FFFD), and the editor reads back the
-// exact bytes.
-QMimeData *MimeDataFromShownText(QStringView shown);
+// What the editing area puts on the clipboard for its bytes: other programs read them as
+// Unicode (a byte that is not UTF-8 reads as U+FFFD), and the editor reads back the exact
+// bytes.
+QMimeData *MimeDataFromBytes(std::string_view bytes);
 
-// The text the editing area shows for what the clipboard or a drop holds.
-QString ShownTextFromMimeData(const QMimeData &data);
+// The bytes that what the clipboard or a drop holds stands for in the editing area.
+std::string BytesFromMimeData(const QMimeData &data);

@@ -3,6 +3,18 @@
 
 #include <utility>
 
+namespace {
+
+// Room for one more, made before anything changes so that the push cannot fail; grown by
+// half again each time, so that a long history is not copied at every edit.
+template<class T> void makeRoom(std::vector<T> &list)
+{
+    if (list.size() == list.capacity())
+        list.reserve(list.size() + list.size() / 2 + 8);
+}
+
+} // namespace
+
 void TextDocument::reset(TextStore text)
 {
     m_store = std::move(text);
@@ -31,11 +43,10 @@ void TextDocument::edit(std::size_t offset,
             joined = &last;
     }
     // Everything that can fail happens before the text changes.
-    if (joined) {
-        joined->changes.reserve(joined->changes.size() + 1);
-    } else {
-        m_undo.reserve(m_undo.size() + 1);
-    }
+    if (joined)
+        makeRoom(joined->changes);
+    else
+        makeRoom(m_undo);
     m_store.replace(offset, length, bytes); // all or nothing by itself
 
     if (joined) {
@@ -69,7 +80,7 @@ TextDocument::Selection TextDocument::undo()
 {
     if (m_undo.empty())
         return {};
-    m_redo.reserve(m_redo.size() + 1);
+    makeRoom(m_redo);
     apply(m_undo.back(), false);
     m_redo.push_back(std::move(m_undo.back()));
     m_undo.pop_back();
@@ -81,7 +92,7 @@ TextDocument::Selection TextDocument::redo()
 {
     if (m_redo.empty())
         return {};
-    m_undo.reserve(m_undo.size() + 1);
+    makeRoom(m_undo);
     apply(m_redo.back(), true);
     m_undo.push_back(std::move(m_redo.back()));
     m_redo.pop_back();

@@ -432,14 +432,14 @@ void EditorView::redo()
 
 QMimeData *EditorView::mimeDataFor(std::string_view bytes) const
 {
-    return MimeDataFromShownText(ByteMapping::Decode(bytes));
+    return MimeDataFromBytes(bytes);
 }
 
 std::optional<std::string> EditorView::bytesFrom(const QMimeData *data) const
 {
     if (data == nullptr || !data->hasText())
         return std::nullopt;
-    return ByteMapping::Encode(ShownTextFromMimeData(*data));
+    return BytesFromMimeData(*data);
 }
 
 void EditorView::setPrimarySelection() const
