@@ -48,6 +48,18 @@ int wellFormedLength(const unsigned char *p, std::size_t avail, char32_t &cp)
     return 0;
 }
 
+// A code point as UTF-16: one unit, or a pair above the BMP.
+char16_t *putCodePoint(char16_t *d, char32_t cp)
+{
+    if (cp >= 0x10000) {
+        *d++ = char16_t(0xD800 + ((cp - 0x10000) >> 10));
+        *d++ = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+        *d++ = char16_t(cp);
+    }
+    return d;
+}
+
 char *writeUtf8(char *d, char32_t cp)
 {
     if (cp < 0x80) {
@@ -101,12 +113,8 @@ QString Decode(std::string_view bytes)
             for (int k = 0; k < escaped; ++k)
                 *d++ = char16_t(EscapeBase + p[i + k]);
             i += escaped;
-        } else if (cp >= 0x10000) {
-            *d++ = char16_t(0xD800 + ((cp - 0x10000) >> 10));
-            *d++ = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
-            i += len;
         } else {
-            *d++ = char16_t(cp);
+            d = putCodePoint(d, cp);
             i += len;
         }
     }
@@ -215,12 +223,8 @@ QString ToForeignText(QStringView shown)
         if (len == 0) {
             *d++ = ReplacementCharacter;
             ++i;
-        } else if (cp >= 0x10000) {
-            *d++ = char16_t(0xD800 + ((cp - 0x10000) >> 10));
-            *d++ = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
-            i += len;
         } else {
-            *d++ = char16_t(cp);
+            d = putCodePoint(d, cp);
             i += len;
         }
     }

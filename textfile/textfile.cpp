@@ -29,6 +29,19 @@ UnixFile openForReading(const std::string &path, std::size_t limit, struct stat 
     return file;
 }
 
+// Reads what read(2) gives into buffer; 0 at the end of the file. A failure while reading
+// what was opened (EIO) is the read-error class.
+std::size_t readSome(const UnixFile &file, char *buffer, std::size_t size)
+{
+    for (;;) {
+        const ssize_t got = ::read(file.fd(), buffer, size);
+        if (got >= 0)
+            return std::size_t(got);
+        if (errno != EINTR)
+            throw EReadError();
+    }
+}
+
 } // namespace
 
 std::string Read(const std::string &path, std::size_t limit)
@@ -47,15 +60,10 @@ std::string Read(const std::string &path, std::size_t limit)
                 throw ECapacityError();
             bytes.resize(std::min(bytes.size() * 2, limit + 1));
         }
-        const ssize_t got = ::read(file.fd(), bytes.data() + used, bytes.size() - used);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throw EReadError();
-        }
+        const std::size_t got = readSome(file, bytes.data() + used, bytes.size() - used);
         if (got == 0)
             break;
-        used += std::size_t(got);
+        used += got;
     }
     if (used > limit)
         throw ECapacityError();
@@ -75,15 +83,10 @@ TextStore ReadText(const std::string &path, std::size_t limit)
     const std::unique_ptr<char[]> block(new char[BlockSize]);
     TextStoreBuilder builder(TextStoreBuilder::LineBreaks::Convert);
     for (;;) {
-        const ssize_t got = ::read(file.fd(), block.get(), BlockSize);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throw EReadError();
-        }
+        const std::size_t got = readSome(file, block.get(), BlockSize);
         if (got == 0)
             break;
-        builder.add(std::string_view(block.get(), std::size_t(got)));
+        builder.add(std::string_view(block.get(), got));
         if (builder.size() > limit)
             throw ECapacityError();
     }

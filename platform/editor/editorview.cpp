@@ -24,6 +24,7 @@
 #include <QTextLayout>
 #include <QWheelEvent>
 
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -501,7 +502,10 @@ void EditorView::updateScrollBars()
     const int width = viewport()->width();
     horizontal->setPageStep(width);
     horizontal->setSingleStep(20);
-    horizontal->setRange(0, std::max(0, int(std::ceil(m_widest)) + 2 * Margin + 2 - width));
+    // A scroll bar counts in int: a line wider than that (hundreds of megabytes) can be
+    // scrolled as far as it reaches, and edited everywhere with the keyboard.
+    const qreal range = std::min<qreal>(std::ceil(m_widest) + 2 * Margin + 2 - width, INT_MAX);
+    horizontal->setRange(0, std::max(0, int(range)));
 }
 
 void EditorView::ensureCaretVisible()
@@ -527,7 +531,8 @@ void EditorView::ensureCaretVisible()
             m_widest = x;
             updateScrollBars();
         }
-        horizontal->setValue(int(x < left ? std::floor(x) : std::ceil(x - width)));
+        const qreal wanted = x < left ? std::floor(x) : std::ceil(x - width);
+        horizontal->setValue(int(std::clamp<qreal>(wanted, 0, INT_MAX)));
     }
 }
 
