@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -212,12 +213,56 @@ void TClipboard::changed()
     m_hasText = data != nullptr && data->hasText();
 }
 
-QMimeData *MimeDataFromBytes(std::string_view bytes)
+namespace {
+
+class TextMimeData : public QMimeData
 {
-    auto data = std::make_unique<QMimeData>();
-    data->setText(ByteMapping::ToForeignText(ByteMapping::Decode(bytes)));
-    data->setData(BytesFormat, QByteArray(bytes.data(), qsizetype(bytes.size())));
-    return data.release();
+public:
+    TextMimeData(TextStore text, std::size_t offset, std::size_t length)
+        : m_text(std::move(text))
+        , m_offset(offset)
+        , m_length(length)
+    {
+    }
+
+    QStringList formats() const override { return {TextFormat, BytesFormat}; }
+    bool hasFormat(const QString &format) const override
+    {
+        return format == TextFormat || format == BytesFormat;
+    }
+
+protected:
+    // Asked from inside Qt's clipboard and drag code: a failure gives nothing, never an
+    // exception through it.
+    QVariant retrieveData(const QString &format, QMetaType) const override
+    {
+        try {
+            if (format == BytesFormat)
+                return QByteArray::fromStdString(m_text.text(m_offset, m_length));
+            if (format == TextFormat) {
+                if (!m_shown)
+                    m_shown = ByteMapping::ToForeignText(
+                        ByteMapping::Decode(m_text.text(m_offset, m_length)));
+                return *m_shown;
+            }
+        } catch (const std::exception &) {
+        }
+        return {};
+    }
+
+private:
+    static inline const QString TextFormat = QStringLiteral("text/plain");
+    const TextStore m_text; // shares the chunks: later edits copy theirs
+    const std::size_t m_offset;
+    const std::size_t m_length;
+    mutable std::optional<QString> m_shown;
+};
+
+} // namespace
+
+QMimeData *MimeDataFromText(const TextStore &text, std::size_t offset, std::size_t length)
+{
+    return new TextMimeData(text, offset, length);
 }
 
 std::string BytesFromMimeData(const QMimeData &data)

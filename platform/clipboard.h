@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringView>
 
+#include "textstore.h"
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,10 +37,11 @@ private:
     std::unique_ptr<X11Query> m_x11;
 };
 
-// What the editing area puts on the clipboard for its bytes: other programs read them as
-// Unicode (a byte that is not UTF-8 reads as U+FFFD), and the editor reads back the exact
-// bytes.
-QMimeData *MimeDataFromBytes(std::string_view bytes);
+// What the editing area puts on the clipboard for a range of its text: other programs read
+// it as Unicode (a byte that is not UTF-8 reads as U+FFFD), and the editor reads back the
+// exact bytes. Made when it is asked for: copying or selecting a large text costs nothing
+// until another program, or a paste, wants it.
+QMimeData *MimeDataFromText(const TextStore &text, std::size_t offset, std::size_t length);
 
 // The bytes that what the clipboard or a drop holds stands for in the editing area.
 std::string BytesFromMimeData(const QMimeData &data);

@@ -150,10 +150,10 @@ void TMemo::SetColor(const QColor &color)
     setPalette(pal);
 }
 
-QMimeData *TMemo::mimeDataFor(std::string_view bytes) const
+QMimeData *TMemo::selectionMimeData() const
 {
     reach(Step::Encode);
-    return EditorView::mimeDataFor(bytes);
+    return EditorView::selectionMimeData();
 }
 
 std::optional<std::string> TMemo::bytesFrom(const QMimeData *data) const

@@ -65,7 +65,7 @@ public:
     enum class Step { Encode, Decode, Fill };
     static inline void (*FaultHook)(Step step) = nullptr;
 
-    QMimeData *mimeDataFor(std::string_view bytes) const override;
+    QMimeData *selectionMimeData() const override;
     std::optional<std::string> bytesFrom(const QMimeData *data) const override;
 
 protected:

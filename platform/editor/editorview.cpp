@@ -371,7 +371,7 @@ void EditorView::insertBytes(std::string_view bytes)
 void EditorView::copy() const
 {
     if (selectionLength() > 0)
-        clipboard()->setMimeData(mimeDataFor(selectedBytes()));
+        clipboard()->setMimeData(selectionMimeData());
 }
 
 void EditorView::copyCommand()
@@ -431,9 +431,9 @@ void EditorView::redo()
     afterEdit(0);
 }
 
-QMimeData *EditorView::mimeDataFor(std::string_view bytes) const
+QMimeData *EditorView::selectionMimeData() const
 {
-    return MimeDataFromBytes(bytes);
+    return MimeDataFromText(m_document.store(), selectionStart(), selectionLength());
 }
 
 std::optional<std::string> EditorView::bytesFrom(const QMimeData *data) const
@@ -446,7 +446,7 @@ std::optional<std::string> EditorView::bytesFrom(const QMimeData *data) const
 void EditorView::setPrimarySelection() const
 {
     if (clipboard()->supportsSelection() && selectionLength() > 0)
-        clipboard()->setMimeData(mimeDataFor(selectedBytes()), QClipboard::Selection);
+        clipboard()->setMimeData(selectionMimeData(), QClipboard::Selection);
 }
 
 void EditorView::selectWordAt(std::size_t offset)
@@ -1011,7 +1011,7 @@ void EditorView::timerEvent(QTimerEvent *event)
 void EditorView::startDrag()
 {
     auto *drag = new QDrag(this);
-    drag->setMimeData(mimeDataFor(selectedBytes()));
+    drag->setMimeData(selectionMimeData());
     const std::size_t start = selectionStart();
     const std::size_t end = selectionEnd();
     const std::size_t revision = m_document.revision();

@@ -70,7 +70,7 @@ public:
 
     // Clipboard formats: what other programs and this one get for bytes, and the bytes
     // a clipboard's data stands for (nothing when it holds no text).
-    virtual QMimeData *mimeDataFor(std::string_view bytes) const;
+    virtual QMimeData *selectionMimeData() const;
     virtual std::optional<std::string> bytesFrom(const QMimeData *data) const;
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
