@@ -8,6 +8,7 @@
 #include "tabset.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
@@ -16,6 +17,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QSessionManager>
+#include <QTimer>
 #include <QVBoxLayout>
 
 TMainForm *MainForm = nullptr;
@@ -163,6 +165,7 @@ void TMainForm::buildMenus()
         menu->setObjectName(QString::fromLatin1(menuDesign.name));
         menu->setAccessibleName(plainCaption(menuDesign.caption));
         this->*menuDesign.menu = menu;
+        connect(menu, &QMenu::aboutToHide, this, &TMainForm::giveKeyboardBackToText);
         if (menuDesign.dropDown) {
             connect(menu, &QMenu::aboutToShow, this, [this, dropDown = menuDesign.dropDown] {
                 Guard([&] { (this->*dropDown)(); });
@@ -192,6 +195,17 @@ void TMainForm::buildMenus()
     }
 }
 
+void TMainForm::giveKeyboardBackToText()
+{
+    // After Esc closes a menu, or after Alt alone, the menu bar would keep the keyboard
+    // with no sign of it, and the next letter would open a menu. Checked once the menus
+    // have settled: moving from one menu to the next keeps the keyboard in the menus.
+    QTimer::singleShot(0, this, [this] {
+        if (MainMenu1->hasFocus() && QApplication::activePopupWidget() == nullptr)
+            Memo1->setFocus(Qt::OtherFocusReason);
+    });
+}
+
 void TMainForm::wireEvents()
 {
     Memo1->OnChange = [this] {
@@ -206,6 +220,10 @@ void TMainForm::wireEvents()
     Memo1->installEventFilter(this);
     installEventFilter(this);
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this, &TMainForm::commitData);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now == MainMenu1)
+            giveKeyboardBackToText();
+    });
 }
 
 const TMainForm::Shortcut *TMainForm::shortcutFor(const QKeyEvent &event) const
