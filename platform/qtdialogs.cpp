@@ -20,7 +20,6 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QStringListModel>
 #include <QVBoxLayout>
 
 #include <cstdlib>

@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QSessionManager>
 #include <QTimer>
@@ -81,6 +82,17 @@ const std::vector<MenuDesign> &menuDesign()
     return design;
 }
 // clang-format on
+
+// After Esc closes a menu, or after Alt alone, the menu bar would keep the keyboard with
+// no sign of it, and the next letter would open a menu: the text takes it back. Checked
+// once the menus have settled: moving from one menu to the next keeps it in the menus.
+void giveKeyboardBack(QMenuBar *menuBar, const QPointer<QWidget> &text)
+{
+    QTimer::singleShot(0, menuBar, [menuBar, text] {
+        if (text && menuBar->hasFocus() && QApplication::activePopupWidget() == nullptr)
+            text->setFocus(Qt::OtherFocusReason);
+    });
+}
 
 QString plainCaption(const char *caption)
 {
@@ -165,7 +177,12 @@ void TMainForm::buildMenus()
         menu->setObjectName(QString::fromLatin1(menuDesign.name));
         menu->setAccessibleName(plainCaption(menuDesign.caption));
         this->*menuDesign.menu = menu;
-        connect(menu, &QMenu::aboutToHide, this, &TMainForm::giveKeyboardBackToText);
+        connect(menu,
+                &QMenu::aboutToHide,
+                MainMenu1,
+                [menuBar = MainMenu1, text = QPointer<QWidget>(Memo1)] {
+                    giveKeyboardBack(menuBar, text);
+                });
         if (menuDesign.dropDown) {
             connect(menu, &QMenu::aboutToShow, this, [this, dropDown = menuDesign.dropDown] {
                 Guard([&] { (this->*dropDown)(); });
@@ -195,17 +212,6 @@ void TMainForm::buildMenus()
     }
 }
 
-void TMainForm::giveKeyboardBackToText()
-{
-    // After Esc closes a menu, or after Alt alone, the menu bar would keep the keyboard
-    // with no sign of it, and the next letter would open a menu. Checked once the menus
-    // have settled: moving from one menu to the next keeps the keyboard in the menus.
-    QTimer::singleShot(0, this, [this] {
-        if (MainMenu1->hasFocus() && QApplication::activePopupWidget() == nullptr)
-            Memo1->setFocus(Qt::OtherFocusReason);
-    });
-}
-
 void TMainForm::wireEvents()
 {
     Memo1->OnChange = [this] {
@@ -220,10 +226,14 @@ void TMainForm::wireEvents()
     Memo1->installEventFilter(this);
     installEventFilter(this);
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this, &TMainForm::commitData);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-        if (now == MainMenu1)
-            giveKeyboardBackToText();
-    });
+    // Owned by the menu bar, not the window: the window's own end changes the focus.
+    connect(qApp,
+            &QApplication::focusChanged,
+            MainMenu1,
+            [menuBar = MainMenu1, text = QPointer<QWidget>(Memo1)](QWidget *, QWidget *now) {
+                if (now == menuBar)
+                    giveKeyboardBack(menuBar, text);
+            });
 }
 
 const TMainForm::Shortcut *TMainForm::shortcutFor(const QKeyEvent &event) const

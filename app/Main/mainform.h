@@ -100,7 +100,6 @@ private:
     const Shortcut *shortcutFor(const QKeyEvent &event) const;
     void runShortcut(const Shortcut &shortcut);
     void commitData(QSessionManager &manager);
-    void giveKeyboardBackToText();
 
     void LoadPage(const std::string &name);
     void SavePage(int index);
