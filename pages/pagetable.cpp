@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "pagetable.h"
 
+#include "shownchars.h"
+
 #include <algorithm>
 
 std::array<TPageRec, PageCount> Pages;
@@ -8,24 +10,6 @@ std::array<TPageRec, PageCount> Pages;
 namespace {
 
 constexpr std::size_t CaptionLength = 12;
-
-// Bytes of the character starting at s[0]: a well-formed UTF-8 sequence counts as one
-// character, any other byte on its own.
-std::size_t characterLength(std::string_view s)
-{
-    const auto lead = static_cast<unsigned char>(s[0]);
-    const std::size_t length = lead >= 0xF0 && lead <= 0xF4   ? 4
-                               : lead >= 0xE0 && lead <= 0xEF ? 3
-                               : lead >= 0xC2 && lead <= 0xDF ? 2
-                                                              : 1;
-    if (length > s.size())
-        return 1;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80)
-            return 1;
-    }
-    return length;
-}
 
 } // namespace
 
@@ -64,7 +48,7 @@ std::string PageCaption(std::string_view fileName)
         separator == std::string_view::npos ? fileName : fileName.substr(separator + 1);
     std::size_t end = 0;
     for (std::size_t count = 0; count < CaptionLength && end < part.size(); ++count)
-        end += characterLength(part.substr(end));
+        end += ByteMapping::ShownCharacterLength(part.substr(end));
     std::string caption(part.substr(0, end));
     if (!caption.empty() && caption[0] >= 'a' && caption[0] <= 'z')
         caption[0] = char(caption[0] - 'a' + 'A');

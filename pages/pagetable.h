@@ -44,5 +44,6 @@ int FirstFreePage();
 std::string PageFileName(std::string_view path);
 
 // A tab's caption for a stored name: the part after the last "/", "\" or ":", cut to
-// its first twelve characters, with a capital first letter when it starts with "a"-"z".
+// its first twelve characters as the tab shows them (each byte it shows as a placeholder
+// counts as one), with a capital first letter when it starts with "a"-"z".
 std::string PageCaption(std::string_view fileName);

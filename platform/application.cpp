@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "application.h"
 
+#include "bytemapping.h"
 #include "dialogs.h"
 
 #include <QApplication>
@@ -50,7 +51,9 @@ void TApplication::ShowException(const std::string &message) noexcept
     try {
         TMessage box;
         box.caption = Title();
-        box.text = ErrorDisplayText(QString::fromStdString(message));
+        // Paths in messages are bytes: shown as the tabs show them, each byte that is
+        // not UTF-8 as its own placeholder.
+        box.text = ErrorDisplayText(ByteMapping::Decode(message));
         box.type = TMsgDlgType::Error;
         box.buttons = {TModalResult::Ok};
         box.defaultButton = TModalResult::Ok;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "bytemapping.h"
 
+#include "shownchars.h"
+
 #include <cstdint>
 
 namespace ByteMapping {
@@ -8,45 +10,6 @@ namespace {
 
 constexpr char16_t ParagraphSeparator = 0x2029;
 constexpr char16_t ReplacementCharacter = 0xFFFD;
-
-// Code points that QTextDocument does not keep as themselves in plain text.
-bool widgetAltersCodePoint(char32_t cp)
-{
-    return cp == 0x2028 || cp == 0x2029 || cp == 0xFDD0 || cp == 0xFDD1;
-}
-
-// Length of the well-formed UTF-8 sequence at p (Unicode Table 3-7), or 0.
-int wellFormedLength(const unsigned char *p, std::size_t avail, char32_t &cp)
-{
-    const unsigned char b = p[0];
-    auto cont = [&](std::size_t i, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
-        return i < avail && p[i] >= lo && p[i] <= hi;
-    };
-    if (b >= 0xC2 && b <= 0xDF) {
-        if (!cont(1))
-            return 0;
-        cp = char32_t(b & 0x1F) << 6 | (p[1] & 0x3F);
-        return 2;
-    }
-    if (b >= 0xE0 && b <= 0xEF) {
-        const unsigned char lo = b == 0xE0 ? 0xA0 : 0x80;
-        const unsigned char hi = b == 0xED ? 0x9F : 0xBF;
-        if (!cont(1, lo, hi) || !cont(2))
-            return 0;
-        cp = char32_t(b & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
-        return 3;
-    }
-    if (b >= 0xF0 && b <= 0xF4) {
-        const unsigned char lo = b == 0xF0 ? 0x90 : 0x80;
-        const unsigned char hi = b == 0xF4 ? 0x8F : 0xBF;
-        if (!cont(1, lo, hi) || !cont(2) || !cont(3))
-            return 0;
-        cp = char32_t(b & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 | char32_t(p[2] & 0x3F) << 6 |
-             (p[3] & 0x3F);
-        return 4;
-    }
-    return 0;
-}
 
 // A code point as UTF-16: one unit, or a pair above the BMP.
 char16_t *putCodePoint(char16_t *d, char32_t cp)
@@ -107,8 +70,8 @@ QString Decode(std::string_view bytes)
             continue;
         }
         char32_t cp = 0;
-        const int len = wellFormedLength(p + i, n - i, cp);
-        if (len == 0 || widgetAltersCodePoint(cp)) {
+        const int len = WellFormedLength(p + i, n - i, cp);
+        if (len == 0 || WidgetAltersCodePoint(cp)) {
             const int escaped = len == 0 ? 1 : len;
             for (int k = 0; k < escaped; ++k)
                 *d++ = char16_t(EscapeBase + p[i + k]);
@@ -219,7 +182,7 @@ QString ToForeignText(QStringView shown)
             continue;
         }
         char32_t cp = 0;
-        const int len = wellFormedLength(p + i, n - i, cp);
+        const int len = WellFormedLength(p + i, n - i, cp);
         if (len == 0) {
             *d++ = ReplacementCharacter;
             ++i;

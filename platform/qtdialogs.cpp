@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "qtdialogs.h"
 
+#include "centring.h"
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
@@ -9,21 +11,51 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QFormLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QVBoxLayout>
+
+#include <cstdlib>
 
 namespace {
 
-// A save dialog that, like the open dialog, refuses a folder that does not exist.
-class FileDialog : public QFileDialog
+// A save dialog that, like the open dialog, refuses a folder that does not exist. The
+// filter entry chooses which files are listed, never the name: Qt's save dialog would give
+// the typed name the filter's extension ("notes.txt" becoming "notes.*" under "*.*").
+class FileDialog : public Centred<QFileDialog>
 {
 public:
     FileDialog(bool pathMustExist)
         : m_pathMustExist(pathMustExist)
     {
+    }
+
+    // Call once the widgets exist (after DontUseNativeDialog).
+    void keepNameAcrossFilters()
+    {
+        m_name = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        auto *types = findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        if (m_name == nullptr || types == nullptr)
+            return;
+        // The entry changes before Qt renames, the filter is reported after it.
+        connect(
+            types, &QComboBox::currentIndexChanged, this, [this] { m_typedName = m_name->text(); });
+        connect(this, &QFileDialog::filterSelected, this, [this] { restoreName(); });
+    }
+
+    void selectNameFilterKeepingName(const QString &filter)
+    {
+        if (m_name)
+            m_typedName = m_name->text();
+        selectNameFilter(filter);
+        restoreName();
     }
 
     void accept() override
@@ -47,7 +79,15 @@ public:
     }
 
 private:
+    void restoreName()
+    {
+        if (m_name && m_name->text() != m_typedName)
+            m_name->setText(m_typedName);
+    }
+
     bool m_pathMustExist;
+    QLineEdit *m_name = nullptr;
+    QString m_typedName;
 };
 
 // "*.*" means every file, names without a dot included, as users of the filter expect.
@@ -57,6 +97,115 @@ void widenAllFilesPattern(QFileDialog &dialog, const QString &nameFilter)
     if (model && nameFilter.contains(QLatin1String("(*.*)")))
         model->setNameFilters({QStringLiteral("*")});
 }
+
+// Enter that reaches the embedded font chooser (from its size list or size box, its
+// check boxes) would end there, at the chooser's hidden buttons: it answers the dialog.
+class EnterAccepts : public QObject
+{
+public:
+    EnterAccepts(QDialog &dialog, QObject *parent)
+        : QObject(parent)
+        , m_dialog(dialog)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (!enter || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        m_dialog.accept();
+        return true;
+    }
+
+private:
+    QDialog &m_dialog;
+};
+
+// Keeps the chosen style when another family is chosen. Qt's chooser finds the style in
+// the new family by name only ("Regular" is "Book" in some families), falls back to the
+// family's first style, and from then on takes that fallback for the chosen one.
+class StyleKeeper : public QObject
+{
+public:
+    StyleKeeper(QFontDialog &chooser, const QFont &seed)
+        : QObject(&chooser)
+        , m_chosen{seed.styleName(), seed.weight(), seed.style() != QFont::StyleNormal}
+    {
+        // The family, style and size lists, in the order the chooser makes them.
+        const QList<QListView *> lists =
+            chooser.findChildren<QListView *>(QString(), Qt::FindDirectChildrenOnly);
+        if (lists.size() != 3)
+            return;
+        m_families = lists[0];
+        m_styles = lists[1];
+        m_family = currentText(m_families);
+        selectChosenStyle();
+        connect(m_families->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+            m_family = currentText(m_families);
+            selectChosenStyle();
+        });
+        connect(m_styles->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+            // Not while the chooser fills the list for a new family, nor for our own choice.
+            if (!m_selecting && currentText(m_families) == m_family)
+                m_chosen = styleOf(m_family, currentText(m_styles));
+        });
+    }
+
+private:
+    struct Style
+    {
+        QString name;
+        int weight;
+        bool slanted; // italic and oblique alike
+    };
+
+    static QString currentText(const QListView *list)
+    {
+        return list->currentIndex().data().toString();
+    }
+
+    static Style styleOf(const QString &family, const QString &name)
+    {
+        const QFont font = QFontDatabase::font(family, name, 12);
+        return {name, font.weight(), font.style() != QFont::StyleNormal};
+    }
+
+    // The style of that name, else the nearest: the same slant, then the nearest weight.
+    void selectChosenStyle()
+    {
+        QAbstractItemModel *model = m_styles->model();
+        int best = -1;
+        int bestScore = 0;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QString name = model->index(row, 0).data().toString();
+            const Style style = styleOf(m_family, name);
+            const int score = name == m_chosen.name
+                                  ? -1
+                                  : (style.slanted == m_chosen.slanted ? 0 : 10000) +
+                                        std::abs(style.weight - m_chosen.weight);
+            if (best < 0 || score < bestScore) {
+                best = row;
+                bestScore = score;
+            }
+        }
+        if (best < 0 || m_styles->currentIndex().row() == best)
+            return;
+        m_selecting = true;
+        m_styles->setCurrentIndex(model->index(best, 0));
+        m_selecting = false;
+    }
+
+    Style m_chosen;
+    QListView *m_families = nullptr;
+    QListView *m_styles = nullptr;
+    QString m_family;
+    bool m_selecting = false;
+};
 
 QMessageBox::StandardButton standardButton(TModalResult result)
 {
@@ -169,21 +318,22 @@ QFileDialog &QtDialogs::fileDialogFor(const TFileDialog &dialog)
         created->setOption(QFileDialog::DontConfirmOverwrite, !options.overwritePrompt);
     }
     created->setNameFilters(NameFilters(dialog.filter()));
-    QFileDialog *raw = created.get();
+    FileDialog *raw = created.get();
     QObject::connect(raw, &QFileDialog::filterSelected, raw, [raw](const QString &nameFilter) {
         widenAllFilesPattern(*raw, nameFilter);
     });
+    created->keepNameAcrossFilters();
     slot = std::move(created);
     return *slot;
 }
 
 bool QtDialogs::ExecuteFileDialog(TFileDialog &dialog)
 {
-    QFileDialog &qt = fileDialogFor(dialog);
+    auto &qt = static_cast<FileDialog &>(fileDialogFor(dialog)); // the only kind made
     const QStringList filters = qt.nameFilters();
     const int index = dialog.FilterIndex() - 1;
     if (index >= 0 && index < filters.size()) {
-        qt.selectNameFilter(filters[index]);
+        qt.selectNameFilterKeepingName(filters[index]);
         widenAllFilesPattern(qt, filters[index]);
     }
     if (!dialog.FileName().empty())
@@ -197,7 +347,7 @@ bool QtDialogs::ExecuteFileDialog(TFileDialog &dialog)
 
 bool QtDialogs::ExecuteFontDialog(TFontDialog &dialog)
 {
-    QDialog box;
+    Centred<QDialog> box;
     box.setWindowTitle(QStringLiteral("Font"));
     auto *fonts = new QFontDialog(&box);
     fonts->setWindowFlags(Qt::Widget);
@@ -207,6 +357,8 @@ bool QtDialogs::ExecuteFontDialog(TFontDialog &dialog)
     QFont seed = dialog.Font.font;
     seed.setFamily(QFontInfo(dialog.Font.font).family());
     fonts->setCurrentFont(seed);
+    new StyleKeeper(*fonts, seed);
+    fonts->installEventFilter(new EnterAccepts(box, fonts));
 
     auto *colors = new QComboBox(&box);
     colors->setObjectName(QStringLiteral("fontColor"));
@@ -224,6 +376,8 @@ bool QtDialogs::ExecuteFontDialog(TFontDialog &dialog)
     colors->setEnabled(dialog.ShowEffects);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &box);
+    // Made the default by hand: the chooser's hidden default button keeps the box from it.
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
     // Enter and Esc reach the embedded font chooser first; they answer the whole dialog.
@@ -248,7 +402,7 @@ bool QtDialogs::ExecuteFontDialog(TFontDialog &dialog)
 
 bool QtDialogs::ExecuteColorDialog(TColorDialog &dialog)
 {
-    QColorDialog box(dialog.Color);
+    Centred<QColorDialog> box(dialog.Color);
     box.setOption(QColorDialog::DontUseNativeDialog);
     if (box.exec() != QDialog::Accepted)
         return false;
@@ -259,7 +413,9 @@ bool QtDialogs::ExecuteColorDialog(TColorDialog &dialog)
 TModalResult QtDialogs::ShowMessage(const TMessage &message)
 {
     // No parent: message dialogs are centred on the screen.
-    QMessageBox box(iconOf(message.type), message.caption, message.text);
+    Centred<QMessageBox> box(iconOf(message.type), message.caption, message.text);
+    // Texts hold file names, which are never markup.
+    box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     for (const TModalResult button : message.buttons)
         box.addButton(standardButton(button));

@@ -7,6 +7,16 @@
 
 #include <utility>
 
+namespace {
+
+// A caption is shown literally: "&" in a file name makes no access key of its tab.
+QString shownCaption(const std::string &caption)
+{
+    return ByteMapping::Decode(caption).replace(u'&', QLatin1String("&&"));
+}
+
+} // namespace
+
 TTabSet::TTabSet(QWidget *parent)
     : QTabBar(parent)
 {
@@ -20,14 +30,14 @@ TTabSet::TTabSet(QWidget *parent)
 
 void TTabSet::SetCaption(int index, std::string caption)
 {
-    setTabText(index, ByteMapping::Decode(caption));
+    setTabText(index, shownCaption(caption));
     m_captions.at(std::size_t(index)) = std::move(caption);
 }
 
 void TTabSet::AddTab(std::string caption)
 {
     const QSignalBlocker blocker(this); // the first tab becomes current without a switch
-    addTab(ByteMapping::Decode(caption));
+    addTab(shownCaption(caption));
     m_captions.push_back(std::move(caption));
     if (m_tabIndex < 0)
         m_tabIndex = currentIndex();

@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "aboutform.h"
 
+#include "centring.h"
 #include "dialogs.h"
 #include "font.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 #include <qdrawutil.h>
 
@@ -109,8 +108,8 @@ void TAboutForm::ShowModal()
 
 void TAboutForm::showEvent(QShowEvent *event)
 {
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
     OKButton->setFocus();
     QDialog::showEvent(event);
+    if (!event->spontaneous())
+        CentreOnScreen(*this);
 }

@@ -9,14 +9,17 @@
 #include "tabset.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QSessionManager>
+#include <QTimer>
 #include <QVBoxLayout>
 
 TMainForm *MainForm = nullptr;
@@ -80,6 +83,17 @@ const std::vector<MenuDesign> &menuDesign()
     return design;
 }
 // clang-format on
+
+// After Esc closes a menu, or after Alt alone, the menu bar would keep the keyboard with
+// no sign of it, and the next letter would open a menu: the text takes it back. Checked
+// once the menus have settled: moving from one menu to the next keeps it in the menus.
+void giveKeyboardBack(QMenuBar *menuBar, const QPointer<QWidget> &text)
+{
+    QTimer::singleShot(0, menuBar, [menuBar, text] {
+        if (text && menuBar->hasFocus() && QApplication::activePopupWidget() == nullptr)
+            text->setFocus(Qt::OtherFocusReason);
+    });
+}
 
 QString plainCaption(const char *caption)
 {
@@ -165,6 +179,12 @@ void TMainForm::buildMenus()
         menu->setObjectName(QString::fromLatin1(menuDesign.name));
         menu->setAccessibleName(plainCaption(menuDesign.caption));
         this->*menuDesign.menu = menu;
+        connect(menu,
+                &QMenu::aboutToHide,
+                MainMenu1,
+                [menuBar = MainMenu1, text = QPointer<QWidget>(Memo1)] {
+                    giveKeyboardBack(menuBar, text);
+                });
         if (menuDesign.dropDown) {
             connect(menu, &QMenu::aboutToShow, this, [this, dropDown = menuDesign.dropDown] {
                 Guard([&] { (this->*dropDown)(); });
@@ -208,6 +228,14 @@ void TMainForm::wireEvents()
     Memo1->installEventFilter(this);
     installEventFilter(this);
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this, &TMainForm::commitData);
+    // Owned by the menu bar, not the window: the window's own end changes the focus.
+    connect(qApp,
+            &QApplication::focusChanged,
+            MainMenu1,
+            [menuBar = MainMenu1, text = QPointer<QWidget>(Memo1)](QWidget *, QWidget *now) {
+                if (now == menuBar)
+                    giveKeyboardBack(menuBar, text);
+            });
 }
 
 const TMainForm::Shortcut *TMainForm::shortcutFor(const QKeyEvent &event) const

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The naming rule: only A-Z are lower-cased; a caption holds at most twelve characters,
-// is a prefix of the name's last part (but for its first letter), and never ends inside
-// a well-formed UTF-8 sequence.
+// is a prefix of the name's last part (but for its first letter), and holds exactly the
+// characters the tab shows for the part's start.
+#include "bytemapping.h"
 #include "pagetable.h"
 
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -35,16 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             caption.compare(1, std::string::npos, part, 1, caption.size() - 1) != 0)
             std::abort();
     }
-    // For a well-formed name the caption is well-formed too (never cut inside a
-    // sequence), of at most twelve characters, and shorter than the part only at twelve.
-    const QByteArray partBytes = QByteArray::fromStdString(part);
-    if (QString::fromUtf8(partBytes).toUtf8() == partBytes) {
-        const QByteArray captionBytes = QByteArray::fromStdString(caption);
-        const QString shown = QString::fromUtf8(captionBytes);
-        if (shown.toUtf8() != captionBytes || shown.toUcs4().size() > 12)
-            std::abort();
-        if (caption.size() < part.size() && shown.toUcs4().size() != 12)
-            std::abort();
-    }
+    // The tab shows the first twelve characters of what the whole part would show, never
+    // a piece of one: the cut counts characters as the byte mapping shows them.
+    const QList<uint> shownPart = ByteMapping::Decode(part).toUcs4();
+    const QList<uint> shown = ByteMapping::Decode(caption).toUcs4();
+    if (shown.size() != std::min<qsizetype>(shownPart.size(), 12) ||
+        shown.mid(1) != shownPart.mid(1, shown.size() - 1))
+        std::abort();
     return 0;
 }

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "bytemapping.h"
 #include "pagetable.h"
 
 #include <QTest>
@@ -64,6 +65,29 @@ void tst_PageTable::namingRule_data()
         << QByteArray("/t/\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9")
         << QByteArray("/t/\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9")
         << QByteArray("\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9");
+    // The tab shows each byte of an ill-formed sequence, and of a code point the text
+    // widget would alter, as a placeholder of its own: each counts as one character.
+    QTest::newRow("overlong sequences count per byte")
+        << QByteArray("/t/\xe0\x80\x80\xe0\x80\x80\xe0\x80\x80\xe0\x80\x80\xe0\x80\x80")
+        << QByteArray("/t/\xe0\x80\x80\xe0\x80\x80\xe0\x80\x80\xe0\x80\x80\xe0\x80\x80")
+        << QByteArray("\xe0\x80\x80\xe0\x80\x80\xe0\x80\x80\xe0\x80\x80");
+    QTest::newRow("surrogate halves count per byte")
+        << QByteArray("/t/\xed\xa0\x80\xed\xa0\x80\xed\xa0\x80\xed\xa0\x80\xed\xb0\x80")
+        << QByteArray("/t/\xed\xa0\x80\xed\xa0\x80\xed\xa0\x80\xed\xa0\x80\xed\xb0\x80")
+        << QByteArray("\xed\xa0\x80\xed\xa0\x80\xed\xa0\x80\xed\xa0\x80");
+    QTest::newRow("line separator counts per byte")
+        << QByteArray("/t/a\xe2\x80\xa8\xe2\x80\xa8\xe2\x80\xa8\xe2\x80\xa8z")
+        << QByteArray("/t/a\xe2\x80\xa8\xe2\x80\xa8\xe2\x80\xa8\xe2\x80\xa8z")
+        << QByteArray("A\xe2\x80\xa8\xe2\x80\xa8\xe2\x80\xa8\xe2\x80");
+    QTest::newRow("noncharacter counts per byte")
+        << QByteArray("/t/abcdefghij\xef\xb7\x90") << QByteArray("/t/abcdefghij\xef\xb7\x90")
+        << QByteArray("Abcdefghij\xef\xb7");
+    QTest::newRow("CR LF shows as one break")
+        << QByteArray("/t/abcdefghijk\r\nxyz") << QByteArray("/t/abcdefghijk\r\nxyz")
+        << QByteArray("Abcdefghijk\r\n");
+    QTest::newRow("lone CR and LF count one each")
+        << QByteArray("/t/\n\rabcdefghijkl") << QByteArray("/t/\n\rabcdefghijkl")
+        << QByteArray("\n\rabcdefghij");
 }
 
 void tst_PageTable::namingRule()
@@ -75,6 +99,15 @@ void tst_PageTable::namingRule()
     const std::string name = PageFileName(path.toStdString());
     QCOMPARE(QByteArray::fromStdString(name), fileName);
     QCOMPARE(QByteArray::fromStdString(PageCaption(name)), caption);
+
+    // The tab shows the first twelve characters of what the whole name part would show.
+    const std::size_t separator = name.find_last_of("/\\:");
+    const QByteArray part =
+        fileName.mid(separator == std::string::npos ? 0 : qsizetype(separator) + 1);
+    const QList<uint> shownPart = ByteMapping::Decode(part.toStdString()).toUcs4();
+    const QList<uint> shown = ByteMapping::Decode(caption.toStdString()).toUcs4();
+    QCOMPARE(shown.size(), std::min<qsizetype>(shownPart.size(), 12));
+    QCOMPARE(shown.mid(1), shownPart.mid(1, shown.size() - 1));
 }
 
 void tst_PageTable::captionNeverCutsInsideACharacter()

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Opening, saving and closing pages through the File menu, with real files.
+#include "bytemapping.h"
 #include "faults.h"
 #include "fixtures.h"
 #include "mainform.h"
@@ -34,6 +35,7 @@ private slots:
     void closeEmptiesThePage_data();
     void closeEmptiesThePage();
     void missingFileLeavesThePageAlone();
+    void errorDisplayShowsPathBytesAsTabsDo();
     void readErrorLeavesThePageAlone();
     void fileOverCapacityIsRefused();
     void textsOfManyOrVeryLongLinesLoad_data();
@@ -272,6 +274,15 @@ void tst_FileCommands::missingFileLeavesThePageAlone()
     QCOMPARE(f->form->TabSet1->Caption(0), std::string("Named.txt"));
     QCOMPARE(Pages[0].Path, named);
     QVERIFY(!f->modified(0));
+}
+
+void tst_FileCommands::errorDisplayShowsPathBytesAsTabsDo()
+{
+    const std::string missing = folder->path("caf\xe9 \xff\xfe.txt");
+    openFailing(missing);
+    const QString text = f->dialogs.shown().back().message.text;
+    QCOMPARE(text, QStringLiteral("Cannot open file ") + ByteMapping::Decode(missing) + u'.');
+    QVERIFY(!text.contains(QChar::ReplacementCharacter));
 }
 
 void tst_FileCommands::readErrorLeavesThePageAlone()

@@ -37,6 +37,9 @@ private slots:
     void errorDisplayText_data();
     void errorDisplayText();
     void closingWithoutChangesEndsAtOnce();
+    void captionsAreShownLiterallyAndTakeNoKey();
+    void leavingAMenuGivesTheKeyboardBackToTheText_data();
+    void leavingAMenuGivesTheKeyboardBackToTheText();
 
 private:
     std::unique_ptr<FormFixture> f;
@@ -301,6 +304,59 @@ void tst_MainForm::closingWithoutChangesEndsAtOnce()
     QVERIFY(f->form->close());
     QVERIFY(!f->form->isVisible());
     QVERIFY(f->dialogs.shown().empty());
+}
+
+void tst_MainForm::captionsAreShownLiterallyAndTakeNoKey()
+{
+    const TempFolder folder;
+    TMainForm &form = *f->form;
+    const std::string names[] = {"Q&z.txt", "X&file.txt"};
+    for (int i = 1; i <= 2; ++i) {
+        form.FileNew->trigger();
+        f->clickTab(i);
+        f->dialogs.expectSave(folder.path(names[i - 1]));
+        form.FileSaveAs->trigger();
+    }
+    f->clickTab(0);
+    QCOMPARE(form.TabSet1->Caption(1), std::string("Q&z.txt"));
+    // "&&" is how a tab bar shows a literal "&" and makes no access key of it.
+    QCOMPARE(form.TabSet1->tabText(1), QStringLiteral("Q&&z.txt"));
+    QCOMPARE(form.TabSet1->tabText(2), QStringLiteral("X&&file.txt"));
+
+    f->key(Qt::Key_Z, Qt::AltModifier);
+    QCOMPARE(form.TabSet1->TabIndex(), 0);
+    QCOMPARE(form.TabSet1->currentIndex(), 0);
+    f->key(Qt::Key_F, Qt::AltModifier);
+    QTRY_VERIFY(form.FileMenu->isVisible());
+    form.FileMenu->close();
+    QCOMPARE(form.TabSet1->TabIndex(), 0);
+}
+
+void tst_MainForm::leavingAMenuGivesTheKeyboardBackToTheText_data()
+{
+    QTest::addColumn<bool>("throughMenu");
+    QTest::newRow("Alt+F, then Esc") << true;
+    QTest::newRow("Alt alone") << false;
+}
+
+void tst_MainForm::leavingAMenuGivesTheKeyboardBackToTheText()
+{
+    QFETCH(bool, throughMenu);
+    TMainForm &form = *f->form;
+    if (throughMenu) {
+        f->key(Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(form.FileMenu->isVisible());
+        QTest::keyClick(form.FileMenu, Qt::Key_Escape);
+        QTRY_VERIFY(!form.FileMenu->isVisible());
+    } else {
+        QTest::keyPress(form.Memo1, Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyRelease(form.Memo1, Qt::Key_Alt);
+    }
+    // The window's own focus widget: offscreen, the closed menu stays the active window.
+    QTRY_COMPARE(form.focusWidget(), static_cast<QWidget *>(form.Memo1));
+    QTest::keyClick(form.focusWidget(), Qt::Key_O);
+    QVERIFY(!form.OptionsMenu->isVisible());
+    QCOMPARE(f->memoText(), std::string("o"));
 }
 
 QTEST_MAIN(tst_MainForm)

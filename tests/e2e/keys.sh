@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The keyboard stays with the text: Esc out of a menu gives it back, an "&" in a file name
+# takes no key from the menus or the tabs, and Enter answers the font dialog after a size
+# is typed.
+source "$(dirname "$0")/harness.sh"
+start_x
+start_app
+
+keys alt+f Escape
+type_text "o"
+[[ "$(page_text)" == "o" ]] || fail "after Esc the key went to the menu bar, not the text: '$(clipboard)'"
+
+keys alt+f a
+answer_file_dialog "Save As" "$WORK/X&file.txt"
+keys alt+f n
+click_tab 1
+keys alt+f Escape # the File menu's key, not the tab's
+type_text "two"
+[[ "$(page_text)" == "two" ]] || fail "Alt+F switched to the tab of X&file.txt: '$(clipboard)'"
+keys alt+f a
+answer_file_dialog "Save As" "$WORK/Q&z.txt"
+shot captions-with-ampersands
+click_tab 0
+keys alt+z # no access key: the editing area takes it as it takes any other
+[[ "$(page_text)" == *o && "$(clipboard)" != *two* ]] || fail "Alt+Z switched to the tab of Q&z.txt: '$(clipboard)'"
+expect_bytes "$WORK/X&file.txt" 'o'
+expect_bytes "$WORK/Q&z.txt" 'two'
+
+keys alt+o f
+expect_window "Font"
+keys alt+s ctrl+a
+type_text "20"
+shot font-size-typed
+keys Return
+wait_for 10 window_gone "Font" || fail "Enter after typing a size did not answer the font dialog"
+focus "$MAIN_WINDOW"
+
+keys alt+F4
+answer_box "Warning" alt+n
+expect_exit
+expect_quiet_log
+echo "keys: passed"
