@@ -10,10 +10,11 @@ clipboard_is() {
 }
 
 # Offers $1 from xclip, then stops xclip once it has served it: it still owns the
-# clipboard, but answers nobody.
+# clipboard, but answers nobody. In a session of its own, so that no process ending here
+# leaves it in an orphaned process group, which the kernel would wake with SIGHUP.
 OWNER=
 stopped_owner() {
-    printf '%s' "$1" | xclip -quiet -selection clipboard -i >/dev/null 2>&1 &
+    printf '%s' "$1" | setsid xclip -quiet -selection clipboard -i >/dev/null 2>&1 &
     OWNER=$!
     OWN_PIDS+=("$OWNER")
     wait_for 5 clipboard_is "$1" || fail "xclip did not offer '$1'"
@@ -27,7 +28,7 @@ offers_image() {
 # The same with a picture and no text.
 stopped_image_owner() {
     convert -size 8x8 xc:red "$WORK/red.png"
-    xclip -quiet -selection clipboard -t image/png -i "$WORK/red.png" >/dev/null 2>&1 &
+    setsid xclip -quiet -selection clipboard -t image/png -i "$WORK/red.png" >/dev/null 2>&1 &
     OWNER=$!
     OWN_PIDS+=("$OWNER")
     wait_for 5 offers_image || fail "xclip did not offer a picture"
