@@ -722,7 +722,13 @@ bool EditorView::handleEditKey(QKeyEvent *event)
             const qreal desired = m_desiredX;
             if (!vertical)
                 m_desiredX = -1;
-            const std::size_t to = moved(m_caret, binding.move);
+            // As Qt's text controls: Left and Right without Shift leave a selection at
+            // its start and its end.
+            const bool collapse = !binding.select && selectionLength() > 0;
+            const std::size_t to = collapse && binding.move == Move::PreviousChar ? selectionStart()
+                                   : collapse && binding.move == Move::NextChar
+                                       ? selectionEnd()
+                                       : moved(m_caret, binding.move);
             moveCaret(to, binding.select);
             if (vertical)
                 m_desiredX = desired < 0 ? m_desiredX : desired;

@@ -178,7 +178,9 @@ void TestEditorView::keys_data()
     row("select to text end", "a|b\ncd", {"Ctrl+Shift+End"}, "a^b\ncd|");
     row("select word left", "foo bar|", {"Ctrl+Shift+Left"}, "foo |bar^");
     row("select down", "a|bc\nxyz", {"Shift+Down"}, "a^bc\nx|yz");
-    row("arrow drops the selection", "a^bc|d", {"Right"}, "abcd|");
+    row("right leaves a selection at its end", "a|bc^d", {"Right"}, "abc|d");
+    row("left leaves a selection at its start", "a^bc|d", {"Left"}, "a|bcd");
+    row("down drops a selection", "a^b|c\nxyz", {"Down"}, "abc\nxy|z");
     row("select all", "a|bc", {"Ctrl+A"}, "^abc|");
     row("type", "a|c", {"type:b"}, "ab|c");
     row("type over a selection", "a^bc|d", {"type:X"}, "aX|d");
