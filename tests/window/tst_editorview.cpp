@@ -273,6 +273,8 @@ void TestEditorView::mouse_data()
                            << "click" << 5 << "foo b|ar\nbaz";
     QTest::newRow("click on the second line") << "|foo\nbaz"
                                               << "click" << 6 << "foo\nb|az";
+    QTest::newRow("click below the last line") << "|ab\ncd"
+                                               << "below" << 4 << "ab\ncd|";
     QTest::newRow("shift click extends") << "f|oo bar"
                                          << "shiftclick" << 6 << "f^oo ba|r";
     QTest::newRow("double click selects a word") << "|foo bar baz"
@@ -292,6 +294,8 @@ void TestEditorView::mouse()
     QWidget *viewport = f.view.viewport();
     if (action == QLatin1String("click")) {
         QTest::mouseClick(viewport, Qt::LeftButton, {}, point);
+    } else if (action == QLatin1String("below")) {
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, point + QPoint(0, 3 * f.view.lineHeight()));
     } else if (action == QLatin1String("shiftclick")) {
         QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, point);
     } else {
