@@ -22,7 +22,6 @@
 #include <QStyleHints>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
-#include <QWheelEvent>
 
 #include <climits>
 #include <cmath>
@@ -1108,21 +1107,6 @@ void EditorView::dropEvent(QDropEvent *event)
     m_anchor = at;
     viewport()->update();
     event->acceptProposedAction();
-}
-
-void EditorView::wheelEvent(QWheelEvent *event)
-{
-    if (event->modifiers() & Qt::ShiftModifier) {
-        // Shift turns the wheel sideways.
-        const int notches = event->angleDelta().y() / 120;
-        QScrollBar *horizontal = horizontalScrollBar();
-        horizontal->setValue(horizontal->value() -
-                             notches * QGuiApplication::styleHints()->wheelScrollLines() *
-                                 horizontal->singleStep());
-        event->accept();
-        return;
-    }
-    QAbstractScrollArea::wheelEvent(event);
 }
 
 QMenu *EditorView::makeContextMenu()

@@ -126,7 +126,7 @@ private slots:
     void dragSelects();
     void copyAndPasteKeepEveryByte();
     void dropFromAnotherProgramInsertsAndSelects();
-    void shiftWheelScrollsSideways();
+    void wheelScrollsLinesAndWithShiftPages();
     void contextMenuOffersTheEditCommands();
     void inputMethodComposesAtTheCaret();
     void screenReadersReadTheText();
@@ -346,37 +346,30 @@ void TestEditorView::dropFromAnotherProgramInsertsAndSelects()
     QCOMPARE(QString::fromStdString(notationOf(f.view)), QString("ab\nc^X\nY|d"));
 }
 
-void TestEditorView::shiftWheelScrollsSideways()
+void TestEditorView::wheelScrollsLinesAndWithShiftPages()
 {
     ViewFixture f("|");
-    std::string text = std::string(2000, 'w');
-    for (int i = 0; i < 200; ++i)
-        text += "\r\n";
+    std::string text;
+    for (int i = 0; i < 500; ++i)
+        text += "line\r\n";
     f.view.setText(TextStore(text));
-    f.view.viewport()->repaint();
-    QCoreApplication::processEvents();
     const QPoint centre = f.view.viewport()->rect().center();
-    QWheelEvent down(centre,
-                     f.view.viewport()->mapToGlobal(centre),
-                     {},
-                     {0, -120},
-                     Qt::NoButton,
-                     Qt::NoModifier,
-                     Qt::NoScrollPhase,
-                     false);
-    QApplication::sendEvent(f.view.viewport(), &down);
-    QVERIFY(f.view.verticalScrollBar()->value() > 0);
-    QCOMPARE(f.view.horizontalScrollBar()->value(), 0);
-    QWheelEvent sideways(centre,
+    auto notch = [&](Qt::KeyboardModifiers modifiers) {
+        const int before = f.view.verticalScrollBar()->value();
+        QWheelEvent down(centre,
                          f.view.viewport()->mapToGlobal(centre),
                          {},
                          {0, -120},
                          Qt::NoButton,
-                         Qt::ShiftModifier,
+                         modifiers,
                          Qt::NoScrollPhase,
                          false);
-    QApplication::sendEvent(f.view.viewport(), &sideways);
-    QVERIFY(f.view.horizontalScrollBar()->value() > 0);
+        QApplication::sendEvent(f.view.viewport(), &down);
+        return f.view.verticalScrollBar()->value() - before;
+    };
+    QCOMPARE(notch(Qt::NoModifier), QApplication::wheelScrollLines());
+    QCOMPARE(notch(Qt::ShiftModifier), f.view.verticalScrollBar()->pageStep());
+    QCOMPARE(f.view.horizontalScrollBar()->value(), 0);
 }
 
 void TestEditorView::contextMenuOffersTheEditCommands()
