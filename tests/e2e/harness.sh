@@ -256,6 +256,18 @@ ink_mask() {
         -threshold 24% -negate -compress none pbm:-
 }
 
+# How many pixels of the main window show the editing area's text.
+ink_pixels() {
+    import -window "$MAIN_WINDOW" "$WORK/ink.png"
+    ink_mask "$WORK/ink.png" | awk 'NR > 2 { gsub(/[^1]/, ""); n += length($0) } END { print n + 0 }'
+}
+
+# Passes when the editing area shows no text: at most the caret, a thin line as high as
+# a line of text.
+no_text_shown() {
+    (($(ink_pixels) <= 2 * ${LINE_H%.*}))
+}
+
 # Replaces the page's text with a ruler, finds where the window paints it, and empties the
 # page again. Sets TEXT_X (the window x of the left edge of column 0), CHAR_W (the advance
 # of a character), TEXT_Y (the window y of the middle of the top line) and LINE_H (the
