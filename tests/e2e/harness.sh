@@ -269,7 +269,8 @@ no_text_shown() {
 }
 
 # Replaces the page's text with a ruler, finds where the window paints it, and empties the
-# page again. Sets TEXT_X (the window x of the left edge of column 0), CHAR_W (the advance
+# page again; with $1 "undo", it takes both steps back instead, so that the page shows its
+# own text again (the caret and the view may have moved). Sets TEXT_X (the window x of the left edge of column 0), CHAR_W (the advance
 # of a character), TEXT_Y (the window y of the middle of the top line) and LINE_H (the
 # line pitch), all as the screen shows them, so that clicks need no assumption about
 # margins, frames, fonts or scaling. The ruler is an H in columns 0 and 40 of the top line
@@ -326,6 +327,7 @@ measure_text() {
         | sed -n 's/^[0-9]*x\([0-9]*\)+.*/\1/p')
     [[ -n "$AREA_H" ]] || fail "no navy editing area in the window"
     keys ctrl+a Delete
+    [[ "${1:-}" != undo ]] || keys ctrl+z ctrl+z
 }
 
 # The window position of column $2 of the visible line $1 (both from 0, fractions allowed:
