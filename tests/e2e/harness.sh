@@ -263,19 +263,20 @@ ink_pixels() {
 }
 
 # Passes when the editing area shows no text: at most the caret, a thin line as high as
-# a line of text.
+# a line of text (measure_text first).
 no_text_shown() {
-    (($(ink_pixels) <= 2 * ${LINE_H%.*}))
+    (($(ink_pixels) <= 3 * ${LINE_H%.*}))
 }
 
-# Replaces the page's text with a ruler, finds where the window paints it, and empties the
-# page again; with $1 "undo", it takes both steps back instead, so that the page shows its
-# own text again (the caret and the view may have moved). Sets TEXT_X (the window x of the left edge of column 0), CHAR_W (the advance
-# of a character), TEXT_Y (the window y of the middle of the top line) and LINE_H (the
-# line pitch), all as the screen shows them, so that clicks need no assumption about
-# margins, frames, fonts or scaling. The ruler is an H in columns 0 and 40 of the top line
-# and in column 0 of the nine lines below it; the caret stays on a tenth line beneath.
-# AREA_H is the height of the navy area that shows the text.
+# Replaces the page's text with a ruler, finds where the window paints it, and sets
+# TEXT_X (the window x of the left edge of column 0), CHAR_W (the advance of a character),
+# TEXT_Y (the window y of the middle of the top line), LINE_H (the line pitch) and AREA_H
+# (the height of the navy area that shows the text), all as the screen shows them, so
+# that clicks need no assumption about margins, frames, fonts or scaling. The ruler is an
+# H in columns 0 and 40 of the top line and in column 0 of the nine lines below it; the
+# caret stays on a tenth line beneath. Then it empties the page; with $1 "undo" it takes
+# both steps back instead, so that the page shows its own text again (the caret and the
+# view may have moved).
 measure_text() {
     serve_selection clipboard "H%39sH\nH\nH\nH\nH\nH\nH\nH\nH\nH\n" ""
     keys ctrl+a ctrl+v

@@ -21,7 +21,7 @@ keys ctrl+Home Delete
 type_text "A"
 keys End
 type_text "!"
-keys Down Home # down from column 17 to the end of the shorter line below, then its start
+keys Down Home
 type_text "2: "
 keys End shift+Return # a line break as Enter's, not a break within the line
 type_text "and a half"
