@@ -202,3 +202,147 @@ answer_box() {
     wait_for 10 bash -c "! xwininfo -id $box 2>/dev/null | grep -q IsViewable" \
         || fail "the '$1' box did not close"
 }
+
+# Passes when the X selection $1 (clipboard or primary) holds exactly the bytes printf
+# makes of $2.
+selection_is() {
+    printf "$2" >"$WORK/expected-selection"
+    xclip -o -selection "$1" >"$WORK/selection" 2>/dev/null || return 1
+    cmp -s "$WORK/selection" "$WORK/expected-selection"
+}
+
+# Waits until the X selection $1 holds what printf makes of $2; $3 says after what.
+expect_selection() {
+    wait_for 5 selection_is "$1" "$2" \
+        || fail "$3: the $1 selection holds '$(od -c "$WORK/selection" | head -5)', expected '$2'"
+}
+
+# Copies the whole text of the current page and waits until the clipboard holds what
+# printf makes of $1; $2 says after what. The whole text stays selected, the caret at its
+# end. A page without text copies nothing.
+expect_page() {
+    keys ctrl+a ctrl+c
+    expect_selection clipboard "$1" "$2"
+}
+
+# Offers what printf makes of $2 on the X selection $1 from xclip, which serves it until
+# another client takes that selection, and waits until the selection gives it.
+serve_selection() {
+    printf "$2" >"$WORK/offered-$1"
+    xclip -quiet -selection "$1" -i "$WORK/offered-$1" >/dev/null 2>&1 &
+    OWN_PIDS+=("$!")
+    wait_for 5 selection_is "$1" "$2" || fail "xclip did not take the $1 selection"
+}
+
+# Copies with Ctrl+C and sets COPIED to what the clipboard then holds, for text the
+# journey cannot know beforehand. A mark that no copy gives is offered first, to see when
+# the copy lands.
+copy_unknown() {
+    serve_selection clipboard '\001'
+    keys ctrl+c
+    wait_for 5 clipboard_moved_on || fail "Ctrl+C copied nothing"
+    COPIED=$(clipboard)
+}
+
+clipboard_moved_on() {
+    [[ "$(clipboard)" != $'\001' ]]
+}
+
+# The pixels of a screenshot $1 where the editing area's yellow text on navy is painted,
+# as a plain PBM (1 = ink): red far above blue, which no grey of the menus and frames
+# and no highlight colour has.
+ink_mask() {
+    convert "$1" -channel RGB -separate -delete 1 -compose minus_src -composite \
+        -threshold 24% -negate -compress none pbm:-
+}
+
+# How many pixels of the main window show the editing area's text.
+ink_pixels() {
+    import -window "$MAIN_WINDOW" "$WORK/ink.png"
+    ink_mask "$WORK/ink.png" | awk 'NR > 2 { gsub(/[^1]/, ""); n += length($0) } END { print n + 0 }'
+}
+
+# Passes when the editing area shows no text: at most the caret, a thin line as high as
+# a line of text (measure_text first).
+no_text_shown() {
+    (($(ink_pixels) <= 3 * ${LINE_H%.*}))
+}
+
+# Replaces the page's text with a ruler, finds where the window paints it, and sets
+# TEXT_X (the window x of the left edge of column 0), CHAR_W (the advance of a character),
+# TEXT_Y (the window y of the middle of the top line), LINE_H (the line pitch) and AREA_H
+# (the height of the navy area that shows the text), all as the screen shows them, so
+# that clicks need no assumption about margins, frames, fonts or scaling. The ruler is an
+# H in columns 0 and 40 of the top line and in column 0 of the nine lines below it; the
+# caret stays on a tenth line beneath. Then it empties the page; with $1 "undo" it takes
+# both steps back instead, so that the page shows its own text again (the caret and the
+# view may have moved).
+measure_text() {
+    serve_selection clipboard "H%39sH\nH\nH\nH\nH\nH\nH\nH\nH\nH\n" ""
+    keys ctrl+a ctrl+v
+    local image="$WORK/ruler.png"
+    local measured=
+    local deadline=$((SECONDS + 5))
+    until [[ -n "$measured" ]]; do
+        ((SECONDS < deadline)) || fail "the ruler was not painted as ten lines of text"
+        sleep 0.1
+        import -window "$MAIN_WINDOW" "$image"
+        measured=$(ink_mask "$image" | awk '
+            NR == 1 { next }
+            NR == 2 { w = $1; next }
+            {
+                gsub(/[^01]/, "")
+                for (i = 1; i <= length($0); i++) {
+                    if (substr($0, i, 1) == "1") { inked[int(p / w)] = 1; ink[p] = 1 }
+                    p++
+                }
+            }
+            END {
+                for (y = 0; y <= int(p / w); y++) {
+                    if (!(y in inked)) continue
+                    if (!(y - 1 in inked) && ++n > 10) break
+                    if (!(y - 1 in inked)) top[n] = y
+                    bottom[n] = y
+                }
+                if (n < 10) exit
+                # The two Hs of the top line: the first and the last run of inked columns.
+                first = last = start = -1
+                for (x = 0; x < w; x++)
+                    for (y = top[1]; y <= bottom[1]; y++)
+                        if (y * w + x in ink) {
+                            if (first < 0) first = x
+                            else if (x > last + 3 && start < 0) { firstEnd = last; start = x }
+                            last = x
+                            break
+                        }
+                if (start < 0) exit
+                a = (first + firstEnd + 1) / 2
+                b = (start + last + 1) / 2
+                charW = (b - a) / 40
+                lineH = ((top[10] + bottom[10]) - (top[1] + bottom[1])) / 18
+                printf "%.3f %.3f %.3f %.3f\n", a - charW / 2, charW, (top[1] + bottom[1] + 1) / 2, lineH
+            }')
+    done
+    read -r TEXT_X CHAR_W TEXT_Y LINE_H <<<"$measured"
+    AREA_H=$(convert "$image" -fill white -fuzz 2% +opaque 'rgb(0,0,128)' -format '%@' info: \
+        | sed -n 's/^[0-9]*x\([0-9]*\)+.*/\1/p')
+    [[ -n "$AREA_H" ]] || fail "no navy editing area in the window"
+    keys ctrl+a Delete
+    [[ "${1:-}" != undo ]] || keys ctrl+z ctrl+z
+}
+
+# The window position of column $2 of the visible line $1 (both from 0, fractions allowed:
+# column 3 is the left edge of the fourth character, 3.5 its middle).
+text_point() {
+    awk -v line="$1" -v col="$2" -v x="$TEXT_X" -v w="$CHAR_W" -v y="$TEXT_Y" -v h="$LINE_H" \
+        'BEGIN { printf "%d %d\n", x + col * w + 0.5, y + line * h + 0.5 }'
+}
+
+# Moves the pointer to column $2 of the visible line $1 and runs the xdotool commands
+# that follow there (click 1, mousedown 1, ...).
+at_text() {
+    local point
+    point=$(text_point "$1" "$2")
+    shift 2
+    xdotool mousemove --window "$MAIN_WINDOW" $point "$@"
+}
