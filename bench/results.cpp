@@ -156,9 +156,17 @@ void Results::printSummary() const
             group.run.push_back(&row);
     }
 
+    // One case's rows together, in the order the cases first ran.
+    std::map<std::string, std::size_t> caseOrder;
+    for (const std::string &key : order)
+        caseOrder.emplace(groups.at(key).first->name, caseOrder.size());
+    std::stable_sort(order.begin(), order.end(), [&](const std::string &a, const std::string &b) {
+        return caseOrder.at(groups.at(a).first->name) < caseOrder.at(groups.at(b).first->name);
+    });
+
     std::printf("\nSummary\n");
-    std::printf("%-24s | %-32s | %-17s | %-22s | %s\n", "case", "size", "median", "target", "met?");
-    std::printf("%s\n", std::string(114, '-').c_str());
+    std::printf("%-27s | %-33s | %-17s | %-22s | %s\n", "case", "size", "median", "target", "met?");
+    std::printf("%s\n", std::string(118, '-').c_str());
     for (const std::string &key : order) {
         const Group &group = groups.at(key);
         const Row *worst = group.run.empty() ? nullptr : group.run.front();
@@ -188,7 +196,7 @@ void Results::printSummary() const
                       ? "yes"
                       : "no";
         }
-        std::printf("%-24s | %-32s | %-17s | %-22s | %s\n",
+        std::printf("%-27s | %-33s | %-17s | %-22s | %s\n",
                     named.name.c_str(),
                     size.c_str(),
                     median.c_str(),
