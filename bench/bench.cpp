@@ -1,172 +1,142 @@
 // SPDX-License-Identifier: MIT
-// What loading, switching, saving, typing and starting cost, each beside the floor that
-// bounds it, measured in one run so that the ratios hold on a noisy machine.
+// What loading, switching, saving, typing, moving and starting cost, each beside the floor
+// that bounds it or the target it must meet, measured in one run so that the ratios hold on
+// a noisy machine. Only what every editing area offers is used (the window's commands, keys
+// and clicks, the scroll bars, Text and SetText), so the same cases measure any of them.
 //
-//   quillora_bench            every size (1, 10, 50 MB and the editing area's capacity)
-//   quillora_bench --smoke    the smallest size once: proves the instrument works
-//   quillora_bench --memory   peak memory with eight pages of 10 MB (run as a child)
-//   quillora_bench --load F   time and peak memory of opening file F in a fresh window
+//   quillora_bench            every size; a text the editing area does not take is skipped
+//   quillora_bench --smoke    the smallest sizes once: proves the instrument works
+//   quillora_bench --memory [MB]  resident memory with eight pages of MB each (default 10)
+//   quillora_bench --load F   time and memory of opening file F in a fresh window
 //
 // "At rest" is the CPU time the process uses while nobody touches it, with the caret at the
 // end of the text: the caret's blink must cost no more than the pixels it changes.
 
-#include "aboutform.h"
-#include "application.h"
-#include "bytemapping.h"
+#include "editingarea.h"
 #include "fixtures.h"
 #include "mainform.h"
 #include "memo.h"
+#include "memory.h"
 #include "pagetable.h"
+#include "results.h"
+#include "stringlist.h"
 #include "tabset.h"
 #include "textfile.h"
-#include "textstore.h"
+#include "texts.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMimeData>
 #include <QPlainTextEdit>
-#include <QProcess>
+#include <QScrollBar>
 #include <QTest>
-#include <QTextDocument>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
-#include <fstream>
-#include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
-#include <sys/resource.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-constexpr std::size_t MB = 1000 * 1000;
+Results results;
+int idleMilliseconds = 10000;
 
-struct Sample
+// Start-up until painted, median of five, with the QPlainTextEdit editing area on the
+// machine the README's figures come from; noise on that machine reaches about a fifth.
+constexpr double StartupToday = 3.3;
+
+const std::string LoadCase = "LoadPage";
+const std::string SwitchCase = "switch away and back";
+const std::string AtRestCase = "at rest";
+const std::string AtRestTypedCase = "at rest after 20 keys";
+const std::string KeyEndCase = "keystroke at the end";
+const std::string KeyMiddleCase = "keystroke in the middle";
+const std::string CtrlEndCase = "Ctrl+End";
+const std::string PageDownCase = "PgDn";
+const std::string JumpCase = "scroll bar to the middle";
+const std::string CopyCase = "Select All + Copy";
+const std::string PasteCase = "paste";
+const std::string SaveCase = "SavePage (current)";
+const std::string SaveOtherCase = "SavePage (not current)";
+
+const std::vector<std::string> TextCases{LoadCase,
+                                         SwitchCase,
+                                         AtRestCase,
+                                         AtRestTypedCase,
+                                         KeyEndCase,
+                                         CtrlEndCase,
+                                         PageDownCase,
+                                         JumpCase,
+                                         KeyMiddleCase,
+                                         CopyCase,
+                                         PasteCase,
+                                         SaveCase,
+                                         SaveOtherCase};
+
+struct TextCase
 {
-    double median = 0;
-    double low = 0;
-    double high = 0;
+    std::string label = {};
+    TextKind kind = TextKind::Log;
+    std::size_t size = 0;
+    int repeats = 1;
+    bool reference = false; // also the floors of the line-break rule and of QPlainTextEdit
+    bool atRest = false;
+    bool copy = false;
+    bool paste = false;
+    bool store = false;
+    std::string bytes = {}; // made ahead (the capacity text); empty: made as the file is written
 };
 
-// Runs body `repeats` times (setup before each, untimed) and returns milliseconds.
-Sample measure(int repeats, const std::function<void()> &setup, const std::function<void()> &body)
+std::optional<Target> targetFor(const std::string &name, const TextCase &text)
 {
-    std::vector<double> times;
-    for (int i = 0; i < repeats; ++i) {
-        if (setup)
-            setup();
-        QElapsedTimer timer;
-        timer.start();
-        body();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    const Target frame{"< 16 ms", 16};
+    if (name == LoadCase && text.kind == TextKind::Log && text.size >= 10 * MB) {
+        if (text.label == "100 MB")
+            return Target{"<= 2x floor, < 0.5 s", 500, 2};
+        if (text.label == "1 GiB")
+            return Target{"<= 2x floor, < 5 s", 5000, 2};
+        return Target{"<= 2x floor", 0, 2};
     }
-    std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times.front(), times.back()};
+    if (name == SwitchCase)
+        return Target{"< 16 ms", 16, 0, true};
+    if (name == SaveCase)
+        return Target{"<= 1.3x floor", 0, 1.3, true};
+    if ((name == AtRestCase || name == AtRestTypedCase) && text.atRest)
+        return Target{"< 1 % of a core", 1, 0, true};
+    if (name == KeyMiddleCase && (text.label == "1 GiB" || text.label == "100 MB line"))
+        return frame;
+    if (name == KeyEndCase && text.label == "1 MB line")
+        return frame;
+    if ((name == CtrlEndCase || name == PageDownCase || name == JumpCase) && text.label == "1 GiB")
+        return frame;
+    if (name == CopyCase && text.copy && text.label == "100 MB")
+        return Target{"< 1 s", 1000};
+    if (name == PasteCase && text.paste && text.label == "10 MB")
+        return Target{"< 0.2 s", 200};
+    return std::nullopt;
 }
 
-// Log-like lines of 40 to 120 bytes, CR LF separated.
-std::string logText(std::size_t size)
+void skipText(const TextCase &text, const std::string &why)
 {
-    std::mt19937 random(42);
-    std::uniform_int_distribution<int> length(40, 120);
-    std::uniform_int_distribution<int> letter(0, 61);
-    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::string text;
-    text.reserve(size + 200);
-    int line = 0;
-    while (text.size() < size) {
-        text += "2026-12-18 10:" + std::to_string(10 + line % 50) + " INFO ";
-        const int n = length(random) - 23;
-        for (int i = 0; i < n; ++i)
-            text += (i % 7 == 6) ? ' ' : alphabet[letter(random)];
-        text += "\r\n";
-        ++line;
-    }
-    text.resize(size);
-    return text;
-}
-
-// The largest log-like text the editing area takes.
-std::string capacityText()
-{
-    return logText(TMemo::Capacity);
-}
-
-void paint(QWidget *widget)
-{
-    QApplication::processEvents();
-    widget->repaint();
-}
-
-struct Row
-{
-    std::string name;
-    std::string size;
-    Sample sample;
-    double floor = 0; // 0: no floor
-    std::string floorName;
-};
-
-std::vector<Row> rows;
-
-void report(const std::string &name,
-            const std::string &size,
-            Sample s,
-            double floor = 0,
-            const std::string &floorName = {})
-{
-    rows.push_back({name, size, s, floor, floorName});
-    std::printf("%-28s %8s %10.1f ms  [%8.1f .. %8.1f]",
-                name.c_str(),
-                size.c_str(),
-                s.median,
-                s.low,
-                s.high);
-    if (floor > 0)
-        std::printf("  floor %9.1f ms (%s)  x%.2f", floor, floorName.c_str(), s.median / floor);
-    std::printf("\n");
+    std::printf("%-28s %-11s skipped: %s\n", "(every case)", text.label.c_str(), why.c_str());
     std::fflush(stdout);
+    for (const std::string &name : TextCases) {
+        if (const std::optional<Target> target = targetFor(name, text))
+            results.skipped(name, text.label, *target);
+    }
 }
 
-std::string sizeName(std::size_t bytes)
+void press(TMainForm &form, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
-    if (bytes < MB)
-        return std::to_string(bytes / 1000) + " kB";
-    return std::to_string(bytes / MB) + " MB";
-}
-
-// Reads the file with read(2) into a buffer: the least any load must do.
-void readFloor(const std::string &path, std::string &buffer)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    std::size_t used = 0;
-    for (ssize_t got; (got = ::read(fd, buffer.data() + used, buffer.size() - used)) > 0;)
-        used += std::size_t(got);
-    ::close(fd);
-}
-
-void writeFloor(const std::string &path, const std::string &bytes)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::size_t done = 0;
-    for (ssize_t put;
-         done < bytes.size() && (put = ::write(fd, bytes.data() + done, bytes.size() - done)) > 0;)
-        done += std::size_t(put);
-    ::fsync(fd);
-    ::close(fd);
-}
-
-double cpuSeconds()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    QTest::keyClick(form.Memo1, key, modifiers);
+    paint(form.Memo1->viewport());
 }
 
 // Share of one core used while the event loop runs untouched for the given time.
@@ -182,63 +152,158 @@ double idleCpuShare(int milliseconds)
     return (cpuSeconds() - before) / (double(wall.nsecsElapsed()) / 1e9);
 }
 
-int idleMilliseconds = 10000;
-
-void reportAtRest(const std::string &name, const std::string &size)
+void reportAtRest(const std::string &name, const TextCase &text)
 {
-    const double share = idleCpuShare(idleMilliseconds);
-    std::printf("%-28s %8s %9.2f %% of a core over %d s idle  (target < 1 %%)\n",
-                name.c_str(),
-                size.c_str(),
-                share * 100,
-                idleMilliseconds / 1000);
-    std::fflush(stdout);
+    Row row;
+    row.name = name;
+    row.size = text.label;
+    row.unit = Unit::Percent;
+    row.value = idleCpuShare(idleMilliseconds) * 100;
+    row.detail = "of a core over " + std::to_string(idleMilliseconds / 1000) + " s idle";
+    row.target = targetFor(name, text);
+    results.add(std::move(row));
 }
 
-void runSize(FormFixture &f,
-             const TempFolder &folder,
-             const std::string &label,
-             const std::string &text,
-             int repeats)
+// The caret in the middle of the text, by the scroll bars and a click, as a user would
+// put it there.
+void caretToMiddle(TMainForm &form, bool acrossTheLine)
+{
+    QWidget *viewport = form.Memo1->viewport();
+    press(form, Qt::Key_Home, Qt::ControlModifier);
+    QScrollBar *down = form.Memo1->verticalScrollBar();
+    down->setValue(down->maximum() / 2);
+    paint(viewport);
+    if (acrossTheLine) {
+        QScrollBar *across = form.Memo1->horizontalScrollBar();
+        across->setValue(across->maximum() / 2);
+        paint(viewport);
+    }
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, viewport->rect().center());
+    paint(viewport);
+}
+
+bool clipboardHoldsText()
+{
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    return data && data->hasText();
+}
+
+void runCopy(FormFixture &f, const TextCase &text, std::size_t bytes)
 {
     TMainForm &form = *f.form;
-    const std::string path = folder.write("in-" + label + ".txt", text);
-    const std::string lf = [&] {
-        std::string s = text;
-        s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
-        return s;
-    }();
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    const Sample copy = measure(
+        text.repeats,
+        [&] {
+            clipboard->clear();
+            press(form, Qt::Key_Home, Qt::ControlModifier);
+        },
+        [&] {
+            QTest::keyClick(form.Memo1, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(form.Memo1, Qt::Key_C, Qt::ControlModifier);
+            QElapsedTimer waited;
+            waited.start();
+            while (!clipboardHoldsText() && waited.elapsed() < 60000)
+                QApplication::processEvents();
+        });
+    results.timing(CopyCase, text.label, copy, targetFor(CopyCase, text));
+    // Most of it, whatever the editing area makes of line breaks on the clipboard.
+    if (!clipboardHoldsText() || std::size_t(clipboard->mimeData()->text().size()) < bytes * 9 / 10)
+        std::printf("  the clipboard does not hold the text\n");
+    clipboard->clear();
+    press(form, Qt::Key_End, Qt::ControlModifier);
+}
+
+void runPaste(FormFixture &f, const TextCase &text, const std::string &bytes)
+{
+    TMainForm &form = *f.form;
+    QString lf = shownText(bytes);
+    QGuiApplication::clipboard()->setText(lf);
+    lf.clear();
+    QApplication::processEvents();
+    const Sample paste = measure(
+        text.repeats,
+        [&] {
+            form.Memo1->SetText({});
+            paint(form.Memo1->viewport());
+        },
+        [&] { press(form, Qt::Key_V, Qt::ControlModifier); });
+    results.timing(PasteCase, text.label, paste, targetFor(PasteCase, text));
+    if (form.Memo1->Text() != bytes)
+        std::printf("  the paste did not give the text\n");
+    QGuiApplication::clipboard()->clear();
+}
+
+// Every case on one text, in the first page, with the second page empty.
+void runText(FormFixture &f, const TempFolder &folder, const TextCase &t)
+{
+    TMainForm &form = *f.form;
+    QWidget *viewport = form.Memo1->viewport();
+    if (t.size > TMemo::Capacity) {
+        skipText(t,
+                 std::to_string(t.size) + " bytes, above the editing area's capacity of " +
+                     std::to_string(TMemo::Capacity));
+        return;
+    }
+    const std::string path = folder.path("in " + t.label + ".txt");
+    const std::string out = folder.path("out " + t.label + ".txt");
+    if (freeDiskBytes(folder.path({})) < 3 * t.size + GiB ||
+        std::size_t(availableMemoryKb()) * 1024 < 6 * t.size + GiB) {
+        skipText(t, "too little free disk or memory for it here");
+        return;
+    }
+    if (t.bytes.empty())
+        writeText(path, t.kind, t.size);
+    else
+        writeBytes(path, t.bytes);
+    std::string text = readFile(path);
+    if (!fits(text)) {
+        removeFile(path);
+        skipText(t, "costs the editing area more than its capacity");
+        return;
+    }
+    const std::string &label = t.label;
+    const int repeats = t.repeats;
 
     // Floors.
     std::string buffer(text.size() + 1, '\0');
     const Sample read = measure(repeats, {}, [&] { readFloor(path, buffer); });
-    report("floor: read(2)", label, read);
-    const Sample convert = measure(repeats, {}, [&] { (void)TextFile::NormalizeLineBreaks(lf); });
-    report("floor: line breaks (LF)", label, convert);
-    QPlainTextEdit plain; // as the editing area is set up: long lines are not wrapped
-    plain.setLineWrapMode(QPlainTextEdit::NoWrap);
-    plain.setFont(form.Memo1->font());
-    plain.resize(form.Memo1->size());
-    plain.show();
-    const QString shown = QString::fromUtf8(text.data(), qsizetype(text.size()));
-    const Sample setPlain = measure(
-        repeats,
-        [&] {
-            plain.clear();
-            paint(&plain);
-        },
-        [&] {
-            plain.setPlainText(shown);
-            paint(plain.viewport());
-        });
-    report("floor: setPlainText", label, setPlain);
-    plain.clear();
-    plain.hide();
-    const std::string out = folder.path("out-" + label + ".txt");
+    results.timing("floor: read(2)", label, read);
+    buffer = {};
+    TextStore store;
+    const Sample convert = measure(
+        repeats, [&] { store = {}; }, [&] { store = readIntoStore(path); });
+    store = {};
+    results.timing("floor: read + line breaks", label, convert);
+    if (t.reference) {
+        std::string lf = text;
+        lf.erase(std::remove(lf.begin(), lf.end(), '\r'), lf.end());
+        results.timing("floor: line breaks (LF)", label, measure(repeats, {}, [&] {
+                           (void)TextFile::NormalizeLineBreaks(lf);
+                       }));
+        QPlainTextEdit plain; // as today's editing area is set up: long lines are not wrapped
+        plain.setLineWrapMode(QPlainTextEdit::NoWrap);
+        plain.setFont(form.Memo1->font());
+        plain.resize(form.Memo1->size());
+        plain.show();
+        const QString shown = QString::fromUtf8(text.data(), qsizetype(text.size()));
+        const Sample setPlain = measure(
+            repeats,
+            [&] {
+                plain.clear();
+                paint(&plain);
+            },
+            [&] {
+                plain.setPlainText(shown);
+                paint(plain.viewport());
+            });
+        results.timing("floor: setPlainText", label, setPlain);
+    }
     const Sample write = measure(repeats, {}, [&] { writeFloor(out, text); });
-    report("floor: write(2)+fsync", label, write);
+    results.timing("floor: write(2)+fsync", label, write);
 
     // LoadPage, until painted.
+    const std::size_t messages = f.dialogs.messageTexts().size();
     const Sample load = measure(
         repeats,
         [&] {
@@ -247,42 +312,89 @@ void runSize(FormFixture &f,
         },
         [&] {
             form.FileOpen->trigger();
-            paint(form.Memo1->viewport());
+            paint(viewport);
         });
-    report("LoadPage", label, load, read.median + setPlain.median, "read + setPlainText");
+    if (f.dialogs.messageTexts().size() > messages || Pages[0].Path != path) {
+        const std::vector<QString> shown = f.dialogs.messageTexts();
+        const QString message =
+            shown.size() > messages ? shown.back() : QStringLiteral("no message");
+        f.dialogs.clear();
+        removeFile(path);
+        removeFile(out);
+        skipText(t, "refused by the editing area: " + message.toStdString());
+        return;
+    }
+    results.timing(
+        LoadCase, label, load, targetFor(LoadCase, t), convert.median, "read + line breaks");
 
-    // Tab switch to an empty page and back.
+    // A switch to an empty page and back.
     const Sample away = measure(repeats, {}, [&] {
         f.clickTab(1);
-        paint(form.Memo1->viewport());
+        paint(viewport);
         f.clickTab(0);
-        paint(form.Memo1->viewport());
+        paint(viewport);
     });
-    report("switch away and back", label, away, setPlain.median, "setPlainText");
+    results.timing(SwitchCase, label, away, targetFor(SwitchCase, t));
 
     // At rest with the caret at the end of the text, then again after some typing there.
     form.activateWindow();
     form.Memo1->setFocus();
-    QTest::keyClick(form.Memo1, Qt::Key_End, Qt::ControlModifier);
-    paint(form.Memo1->viewport());
-    reportAtRest("at rest", label);
-    for (int i = 0; i < 20; ++i)
-        QTest::keyClick(form.Memo1, Qt::Key_Y);
-    paint(form.Memo1->viewport());
-    reportAtRest("at rest after 20 keys", label);
+    press(form, Qt::Key_End, Qt::ControlModifier);
+    if (t.atRest) {
+        reportAtRest(AtRestCase, t);
+        for (int i = 0; i < 20; ++i)
+            QTest::keyClick(form.Memo1, Qt::Key_Y);
+        paint(viewport);
+        reportAtRest(AtRestTypedCase, t);
+    }
 
-    // One keystroke into the page holding the text.
-    const Sample key = measure(repeats * 4, {}, [&] {
-        QTest::keyClick(form.Memo1, Qt::Key_X);
-        paint(form.Memo1->viewport());
-    });
-    report("keystroke", label, key);
+    // Typing and moving, each until painted.
+    const int keys = repeats * 4;
+    const int moves = std::max(3, repeats);
+    results.timing(KeyEndCase,
+                   label,
+                   measure(keys, {}, [&] { press(form, Qt::Key_X); }),
+                   targetFor(KeyEndCase, t));
+    results.timing(CtrlEndCase,
+                   label,
+                   measure(
+                       moves,
+                       [&] { press(form, Qt::Key_Home, Qt::ControlModifier); },
+                       [&] { press(form, Qt::Key_End, Qt::ControlModifier); }),
+                   targetFor(CtrlEndCase, t));
+    press(form, Qt::Key_Home, Qt::ControlModifier);
+    results.timing(PageDownCase,
+                   label,
+                   measure(moves, {}, [&] { press(form, Qt::Key_PageDown); }),
+                   targetFor(PageDownCase, t));
+    QScrollBar *down = form.Memo1->verticalScrollBar();
+    results.timing(JumpCase,
+                   label,
+                   measure(
+                       moves,
+                       [&] { press(form, Qt::Key_Home, Qt::ControlModifier); },
+                       [&] {
+                           down->setValue(down->maximum() / 2);
+                           paint(viewport);
+                       }),
+                   targetFor(JumpCase, t));
+    caretToMiddle(form, t.kind == TextKind::Line);
+    results.timing(KeyMiddleCase,
+                   label,
+                   measure(keys, {}, [&] { press(form, Qt::Key_X); }),
+                   targetFor(KeyMiddleCase, t));
+
+    if (t.copy)
+        runCopy(f, t, text.size());
+    if (t.paste)
+        runPaste(f, t, text);
 
     // SavePage of the current page, then of a page that is not current.
     Pages[0].Path = out;
     const Sample saveCurrent = measure(
         repeats, [&] { Pages[0].Modified = true; }, [&] { form.FileSave->trigger(); });
-    report("SavePage (current)", label, saveCurrent, write.median, "write+fsync");
+    results.timing(
+        SaveCase, label, saveCurrent, targetFor(SaveCase, t), write.median, "write+fsync");
 
     f.clickTab(1);
     const Sample saveOther = measure(
@@ -295,47 +407,44 @@ void runSize(FormFixture &f,
             bool canClose = false;
             form.FormCloseQuery(canClose);
         });
-    report("SavePage (not current)", label, saveOther, write.median, "write+fsync");
+    results.timing(SaveOtherCase, label, saveOther, {}, write.median, "write+fsync");
     f.clickTab(0);
     form.Memo1->SetText({});
     Pages[0].Lines->Clear();
+    Pages[0].Modified = false;
+    removeFile(path);
+    removeFile(out);
 }
 
 // The text store alone, under what the view will ask of it: a load from read(2) blocks
 // with the line-break conversion, a copy (a tab switch), a keystroke into shared chunks,
 // a line lookup.
-void runStore(const TempFolder &folder,
-              const std::string &label,
-              const std::string &lf,
-              int repeats)
+void runStore(const TempFolder &folder, const std::string &label, std::size_t size, int repeats)
 {
-    const std::string path = folder.write("store-" + label + ".txt", lf);
+    std::string lf = makeText(TextKind::Log, size);
+    lf.erase(std::remove(lf.begin(), lf.end(), '\r'), lf.end());
+    const std::string path = folder.path("store.txt");
+    writeBytes(path, lf);
     std::string buffer(lf.size() + 1, '\0');
     const Sample read = measure(repeats, {}, [&] { readFloor(path, buffer); });
     const Sample convert = measure(repeats, {}, [&] { (void)TextFile::NormalizeLineBreaks(lf); });
 
     TextStore store;
-    const Sample build = measure(repeats, {}, [&] {
-        TextStoreBuilder builder(TextStoreBuilder::LineBreaks::Convert);
-        std::vector<char> block(1 << 20);
-        const int fd = ::open(path.c_str(), O_RDONLY);
-        for (ssize_t got; (got = ::read(fd, block.data(), block.size())) > 0;)
-            builder.add(std::string_view(block.data(), std::size_t(got)));
-        ::close(fd);
-        store = builder.take();
-    });
-    report("store: build from blocks",
-           label,
-           build,
-           read.median + convert.median,
-           "read + line breaks");
+    const Sample build = measure(
+        repeats, [&] { store = {}; }, [&] { store = readIntoStore(path); });
+    results.timing("store: build from blocks",
+                   label,
+                   build,
+                   {},
+                   read.median + convert.median,
+                   "read + line breaks");
 
     TextStore copy;
     const Sample copying = measure(repeats, {}, [&] {
         for (int i = 0; i < 1000; ++i)
             copy = store;
     });
-    report("store: 1000 copies", label, copying);
+    results.timing("store: 1000 copies", label, copying);
 
     // Each keystroke follows a copy, so it always lands in a shared chunk.
     std::size_t at = store.size() / 2;
@@ -345,74 +454,84 @@ void runStore(const TempFolder &folder,
             store.replace(at++, 0, "x");
         }
     });
-    report("store: 1000 copy+keystroke", label, key);
+    results.timing("store: 1000 copy+keystroke", label, key);
 
     std::mt19937 random(7);
     const Sample lookup = measure(repeats, {}, [&] {
         for (int i = 0; i < 1000; ++i)
             (void)store.lineStart(random() % store.lineCount());
     });
-    report("store: 1000 line lookups", label, lookup);
-    std::printf("%-28s %8s %10.3f bytes per byte\n",
-                "store: memory",
-                label.c_str(),
-                double(store.memoryUsed()) / double(store.size()));
+    results.timing("store: 1000 line lookups", label, lookup);
+    Row memory;
+    memory.name = "store: memory";
+    memory.size = label;
+    memory.unit = Unit::BytesPerByte;
+    memory.value = double(store.memoryUsed()) / double(store.size());
+    results.add(std::move(memory));
+    removeFile(path);
 }
 
-int memoryMode()
+std::vector<TextCase> texts(bool smoke)
 {
-    FormFixture f;
-    const TempFolder folder;
-    const std::string path = folder.write("ten.txt", logText(10 * MB));
-    for (int i = 0; i < int(PageCount); ++i) {
-        if (i > 0) {
-            f.form->FileNew->trigger();
-            f.clickTab(i);
-        }
-        f.dialogs.expectOpen(path);
-        f.form->FileOpen->trigger();
-        paint(f.form->Memo1->viewport());
+    const TextKind Line = TextKind::Line;
+    if (smoke) {
+        return {
+            {.label = "1 MB",
+             .size = MB,
+             .reference = true,
+             .atRest = true,
+             .copy = true,
+             .paste = true,
+             .store = true},
+            {.label = "1 MB line", .kind = Line, .size = MB, .reference = true, .atRest = true},
+        };
     }
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with("VmHWM") || line.starts_with("VmRSS"))
-            std::printf("%s\n", line.c_str());
+    std::vector<TextCase> all{
+        {.label = "1 MB",
+         .size = MB,
+         .repeats = 5,
+         .reference = true,
+         .atRest = true,
+         .store = true},
+        {.label = "10 MB",
+         .size = 10 * MB,
+         .repeats = 5,
+         .reference = true,
+         .atRest = true,
+         .copy = true,
+         .paste = true,
+         .store = true},
+        {.label = "50 MB",
+         .size = 50 * MB,
+         .repeats = 3,
+         .reference = true,
+         .atRest = true,
+         .copy = true,
+         .store = true},
+        {.label = "100 MB", .size = 100 * MB, .repeats = 3, .copy = true},
+        {.label = "1 GiB", .size = GiB},
+    };
+    if (std::optional<std::string> capacity = capacityText()) {
+        std::printf("capacity: the longest log-like text the editing area takes, %s\n",
+                    sizeName(capacity->size()).c_str());
+        all.push_back({.label = "capacity",
+                       .size = capacity->size(),
+                       .repeats = 3,
+                       .reference = true,
+                       .atRest = true,
+                       .bytes = std::move(*capacity)});
+    } else {
+        std::printf("capacity: a gigabyte or more, so the 1 GiB text stands for it\n");
+        all[4].atRest = true;
     }
-    return 0;
-}
-
-std::string peakMemory()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with("VmHWM"))
-            return line.substr(line.find_first_not_of(" \t", 6));
-    }
-    return "?";
-}
-
-int loadMode(const std::string &path)
-{
-    FormFixture f;
-    paint(f.form->Memo1->viewport());
-    std::printf("before: peak %s\n", peakMemory().c_str());
-    f.dialogs.expectOpen(path);
-    f.dialogs.expectMessage(TModalResult::Ok); // taken only when the load is refused
-    QElapsedTimer timer;
-    timer.start();
-    f.form->FileOpen->trigger();
-    paint(f.form->Memo1->viewport());
-    const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    const std::vector<QString> messages = f.dialogs.messageTexts();
-    std::printf("%s: %.2f s, peak %s, %zu lines%s%s\n",
-                path.c_str(),
-                seconds,
-                peakMemory().c_str(),
-                f.form->Memo1->document().store().lineCount(),
-                messages.empty() ? "" : ", refused: ",
-                messages.empty() ? "" : qPrintable(messages.back()));
-    f.dialogs.clear();
-    return 0;
+    all.push_back({.label = "1 MB line",
+                   .kind = Line,
+                   .size = MB,
+                   .repeats = 3,
+                   .reference = true,
+                   .atRest = true});
+    all.push_back({.label = "100 MB line", .kind = Line, .size = 100 * MB});
+    return all;
 }
 
 } // namespace
@@ -423,8 +542,10 @@ int main(int argc, char *argv[])
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.contains(QLatin1String("--memory")))
-        return memoryMode();
+    if (const qsizetype memory = args.indexOf(QLatin1String("--memory")); memory >= 0) {
+        const std::size_t megabytes = memory + 1 < args.size() ? args.at(memory + 1).toULong() : 10;
+        return memoryMode(megabytes * MB);
+    }
     if (const qsizetype load = args.indexOf(QLatin1String("--load")); load >= 0) {
         if (load + 1 >= args.size())
             return 2;
@@ -434,51 +555,48 @@ int main(int argc, char *argv[])
     if (smoke)
         idleMilliseconds = 1000;
 
-    std::printf("%-28s %8s %13s  %-22s\n", "case", "size", "median", "[fastest .. slowest]");
+    std::printf("%-28s %-11s %13s  %-22s\n", "case", "size", "median", "[fastest .. slowest]");
     const Sample startup = measure(smoke ? 1 : 5, {}, [] {
         FormFixture f;
         QApplication::processEvents();
     });
-    report("start-up until painted", "-", startup);
+    char startupTarget[64];
+    std::snprintf(startupTarget, sizeof startupTarget, "< 1.2x today's %.1f ms", StartupToday);
+    results.timing("start-up until painted",
+                   "-",
+                   startup,
+                   smoke ? std::nullopt : std::optional(Target{startupTarget, StartupToday * 1.2}));
 
     FormFixture f;
     f.form->FileNew->trigger();
     const TempFolder folder;
-    std::vector<std::size_t> sizes{1 * MB};
-    if (!smoke)
-        sizes.insert(sizes.end(), {10 * MB, 50 * MB});
-    for (const std::size_t size : sizes) {
-        const int repeats = smoke ? 1 : size <= 10 * MB ? 5 : 3;
-        const std::string text = logText(size);
-        runSize(f, folder, sizeName(size), text, repeats);
-        std::string lf = text;
-        lf.erase(std::remove(lf.begin(), lf.end(), '\r'), lf.end());
-        runStore(folder, sizeName(size), lf, repeats);
-    }
-    if (!smoke)
-        runSize(f, folder, "capacity", capacityText(), 3);
-    runSize(f, folder, "1 MB line", std::string(MB, 'w'), smoke ? 1 : 3);
-    if (!f.dialogs.problems().isEmpty()) {
-        std::printf("the run went wrong: %s\n", qPrintable(f.dialogs.problems()));
-        return 1;
+    for (const TextCase &text : texts(smoke)) {
+        runText(f, folder, text);
+        if (text.store)
+            runStore(folder, text.label, text.size, text.repeats);
     }
 
     if (!smoke) {
         std::printf("\nGrowth from 1 MB to 50 MB, per MB:\n");
         std::map<std::string, std::map<std::string, double>> byCase;
-        for (const Row &row : rows)
-            byCase[row.name][row.size] = row.sample.median;
+        for (const Row &row : results.rows()) {
+            if (row.sample)
+                byCase[row.name][row.size] = row.value;
+        }
         for (const auto &[name, bySize] : byCase) {
             if (bySize.count("1 MB") && bySize.count("50 MB"))
                 std::printf("  %-28s %8.2f ms/MB\n",
                             name.c_str(),
                             (bySize.at("50 MB") - bySize.at("1 MB")) / 49.0);
         }
-        std::printf("\nPeak memory, eight pages of 10 MB each:\n");
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--memory")});
-        child.waitForFinished(600000);
-        std::printf("%s", child.readAllStandardOutput().constData());
+    }
+
+    runMemory(results, folder, smoke);
+
+    results.printSummary();
+    if (!f.dialogs.problems().isEmpty()) {
+        std::printf("the run went wrong: %s\n", qPrintable(f.dialogs.problems()));
+        return 1;
     }
     return 0;
 }
