@@ -109,13 +109,22 @@ bool writeAll(int fd, std::string_view bytes, off_t &offset)
     return true;
 }
 
-// The text chunk by chunk, as the store holds it: no joined copy is made.
+// The text chunk by chunk, as the store holds it: no joined copy is made. The disk is set
+// to work on each few megabytes as soon as they are written, so that the fsync that
+// follows finds little left to do, and writing and flushing overlap.
 bool writeAll(int fd, const TextStore &text)
 {
+    constexpr off_t FlushEvery = off_t(8) << 20;
     off_t offset = 0;
+    off_t flushed = 0;
     for (const std::string_view piece : text.pieces()) {
         if (!writeAll(fd, piece, offset))
             return false;
+        if (offset - flushed >= FlushEvery) {
+            // Only a hint: where the file system cannot, the fsync does it all.
+            ::sync_file_range(fd, flushed, offset - flushed, SYNC_FILE_RANGE_WRITE);
+            flushed = offset;
+        }
     }
     return true;
 }
