@@ -162,7 +162,11 @@ QString FromForeignText(QString text)
 
 QString ToForeignText(QStringView shown)
 {
-    const std::string bytes = Encode(shown);
+    return ForeignTextFromBytes(Encode(shown));
+}
+
+QString ForeignTextFromBytes(std::string_view bytes)
+{
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const std::size_t n = bytes.size();
     QString out(qsizetype(n), Qt::Uninitialized);

@@ -32,5 +32,7 @@ QString FromForeignText(QString text);
 // character, and every break (CR LF, a lone CR or LF) becomes '\n', the convention of
 // the desktop.
 QString ToForeignText(QStringView shown);
+// The same for the bytes that text shows.
+QString ForeignTextFromBytes(std::string_view bytes);
 
 } // namespace ByteMapping

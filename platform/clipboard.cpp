@@ -237,12 +237,14 @@ protected:
     QVariant retrieveData(const QString &format, QMetaType) const override
     {
         try {
-            if (format == BytesFormat)
-                return QByteArray::fromStdString(m_text.text(m_offset, m_length));
+            if (format == BytesFormat) {
+                QByteArray bytes(qsizetype(m_length), Qt::Uninitialized);
+                m_text.copy(m_offset, m_length, bytes.data());
+                return bytes;
+            }
             if (format == TextFormat) {
                 if (!m_shown)
-                    m_shown = ByteMapping::ToForeignText(
-                        ByteMapping::Decode(m_text.text(m_offset, m_length)));
+                    m_shown = ByteMapping::ForeignTextFromBytes(m_text.text(m_offset, m_length));
                 return *m_shown;
             }
         } catch (const std::exception &) {
