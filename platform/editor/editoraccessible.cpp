@@ -12,6 +12,7 @@
 namespace {
 
 constexpr std::size_t MarkBytes = 64 * 1024;
+constexpr std::size_t ValueBytes = 1024 * 1024;
 
 bool isContinuation(char c)
 {
@@ -74,8 +75,10 @@ QAccessible::State EditorAccessible::state() const
 
 QString EditorAccessible::text(QAccessible::Text which) const
 {
+    // Readers read through the text interface; the whole text as one value is given only
+    // while it is small, so that no question about it decodes a gigabyte.
     if (which == QAccessible::Value)
-        return text(0, characterCount());
+        return view()->document().size() <= ValueBytes ? text(0, characterCount()) : QString();
     return QAccessibleWidget::text(which);
 }
 
