@@ -20,14 +20,17 @@
 #include "paths.h"
 #include "unixfile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 namespace TextFile {
 namespace {
@@ -92,41 +95,54 @@ bool hasExtendedAttributes(const OldFile &old, const std::string &target)
     return false;
 }
 
-bool writeAll(int fd, std::string_view bytes, off_t &offset)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), offset);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (written == 0)
-            return false;
-        bytes.remove_prefix(std::size_t(written));
-        offset += written;
-    }
-    return true;
-}
-
-// The text chunk by chunk, as the store holds it: no joined copy is made. The disk is set
-// to work on each few megabytes as soon as they are written, so that the fsync that
-// follows finds little left to do, and writing and flushing overlap.
+// The text chunk by chunk, as the store holds it: no joined copy is made, and many chunks
+// go in one call. The disk is set to work on each few megabytes as soon as they are
+// written, so that the fsync that follows finds little left to do.
 bool writeAll(int fd, const TextStore &text)
 {
     constexpr off_t FlushEvery = off_t(8) << 20;
+    constexpr std::size_t Batch = 256;
+    std::vector<iovec> batch;
+    batch.reserve(Batch);
     off_t offset = 0;
     off_t flushed = 0;
-    for (const std::string_view piece : text.pieces()) {
-        if (!writeAll(fd, piece, offset))
-            return false;
+    auto writeBatch = [&] {
+        std::size_t first = 0;
+        while (first < batch.size()) {
+            const ssize_t written =
+                ::pwritev(fd, batch.data() + first, int(batch.size() - first), offset);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                return false;
+            offset += written;
+            // Skip what went, and shorten the piece it stopped in.
+            for (auto left = std::size_t(written); left > 0;) {
+                iovec &piece = batch[first];
+                const std::size_t taken = std::min(left, piece.iov_len);
+                piece.iov_base = static_cast<char *>(piece.iov_base) + taken;
+                piece.iov_len -= taken;
+                left -= taken;
+                if (piece.iov_len == 0)
+                    ++first;
+            }
+            while (first < batch.size() && batch[first].iov_len == 0)
+                ++first;
+        }
+        batch.clear();
         if (offset - flushed >= FlushEvery) {
             // Only a hint: where the file system cannot, the fsync does it all.
             ::sync_file_range(fd, flushed, offset - flushed, SYNC_FILE_RANGE_WRITE);
             flushed = offset;
         }
+        return true;
+    };
+    for (const std::string_view piece : text.pieces()) {
+        batch.push_back({const_cast<char *>(piece.data()), piece.size()});
+        if (batch.size() == Batch && !writeBatch())
+            return false;
     }
-    return true;
+    return writeBatch();
 }
 
 bool syncFolder(const std::string &folder)

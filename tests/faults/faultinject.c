@@ -4,7 +4,8 @@
  * cannot make the fault for real. Each fault is armed by an environment variable that the
  * test sets around the operation under test:
  *
- *   QUILLORA_FAULT_PWRITE=errno:N    pwrite succeeds for N bytes in all, then fails
+ *   QUILLORA_FAULT_PWRITE=errno:N    pwrite succeeds for N bytes in all, then fails (pwritev
+ *                                    too: while armed it writes one piece at a time)
  *   QUILLORA_FAULT_PWRITE=kill:N     pwrite succeeds for N bytes in all, then the process is
  *                                    killed (SIGKILL), as by kill -9
  *   QUILLORA_FAULT_FSYNC=errno       fsync fails
@@ -31,6 +32,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 static int errnoOf(const char *text)
@@ -89,6 +91,17 @@ ssize_t pwrite(int fd, const void *buf, size_t count, off_t offset)
     if (written > 0)
         writtenSinceArmed += (unsigned long long)written;
     return written;
+}
+
+ssize_t pwritev(int fd, const struct iovec *iov, int iovcnt, off_t offset)
+{
+    if (!armed("QUILLORA_FAULT_PWRITE"))
+        return NEXT(pwritev)(fd, iov, iovcnt, offset);
+    for (int i = 0; i < iovcnt; ++i) {
+        if (iov[i].iov_len > 0)
+            return pwrite(fd, iov[i].iov_base, iov[i].iov_len, offset);
+    }
+    return 0;
 }
 
 int fsync(int fd)
