@@ -20,6 +20,7 @@
 #include <QWheelEvent>
 
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -130,6 +131,7 @@ private slots:
     void contextMenuOffersTheEditCommands();
     void inputMethodComposesAtTheCaret();
     void screenReadersReadTheText();
+    void randomKeysAndClicksKeepCaretAndTextSound();
     void repaintLaysNothingOutAgain();
     void longLineLaysOutOnlyWhatIsInView();
     void caretStaysInViewAtTheEndOfALongLine();
@@ -451,6 +453,77 @@ void TestEditorView::screenReadersReadTheText()
     QCOMPARE(f.view.text(),
              std::string("aZb\xf0\x9f\x98\x80"
                          "c"));
+}
+
+namespace {
+
+// A place the caret may stand: not inside a UTF-8 sequence, not between CR and LF.
+bool isCaretPlace(const std::string &text, std::size_t offset)
+{
+    if (offset > text.size())
+        return false;
+    if (offset == 0 || offset == text.size())
+        return true;
+    if (text[offset - 1] == '\r' && text[offset] == '\n')
+        return false;
+    return (static_cast<unsigned char>(text[offset]) & 0xC0) != 0x80 ||
+           (static_cast<unsigned char>(text[offset - 1]) & 0x80) == 0;
+}
+
+} // namespace
+
+void TestEditorView::randomKeysAndClicksKeepCaretAndTextSound()
+{
+    // Lines of every kind: multi-byte, combining, placeholders, a lone CR, an empty line,
+    // and one long enough to be laid out in pieces.
+    std::string text =
+        "caf\xc3\xa9 e\xcc\x81 \xff\xfe\r\n\r\nlone\rcr\r\n\xe2\x82\xac\xf0\x9f\x98\x80\r\n";
+    for (int i = 0; i < 1500; ++i)
+        text += "w\xc3\xa9x ";
+    text += "\r\nend";
+    ViewFixture f("|");
+    f.view.setText(TextStore(text));
+    std::mt19937 random(7);
+    const QStringList keys = {"Right",
+                              "Left",
+                              "Up",
+                              "Down",
+                              "Home",
+                              "End",
+                              "PgDown",
+                              "PgUp",
+                              "Ctrl+Right",
+                              "Ctrl+Left",
+                              "Shift+Right",
+                              "Shift+Down",
+                              "Ctrl+Shift+Left",
+                              "Backspace",
+                              "Delete",
+                              "Return",
+                              "type:x",
+                              "type:\u00e9",
+                              "Ctrl+Z",
+                              "Ctrl+Shift+Z",
+                              "Ctrl+A",
+                              "Ctrl+End",
+                              "Ctrl+Home",
+                              "Ctrl+Backspace"};
+    QWidget *viewport = f.view.viewport();
+    for (int step = 0; step < 1500; ++step) {
+        if (random() % 8 == 0) {
+            const QPoint at(int(random() % std::uint32_t(viewport->width())),
+                            int(random() % std::uint32_t(viewport->height())));
+            QTest::mouseClick(
+                viewport, Qt::LeftButton, random() % 2 ? Qt::ShiftModifier : Qt::NoModifier, at);
+        } else {
+            f.press(keys[int(random() % std::uint32_t(keys.size()))]);
+        }
+        const std::string now = f.view.text();
+        QVERIFY2(isCaretPlace(now, f.view.caret()), qPrintable(QString::number(step)));
+        QVERIFY2(isCaretPlace(now, f.view.anchor()), qPrintable(QString::number(step)));
+        if (step % 100 == 0)
+            f.view.viewport()->repaint();
+    }
 }
 
 void TestEditorView::repaintLaysNothingOutAgain()
