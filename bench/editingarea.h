@@ -5,9 +5,7 @@
 #include "texts.h"
 
 #include <QString>
-#include <QStringView>
 
-#include <concepts>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -24,45 +22,17 @@ QString shownText(std::string_view bytes);
 // Lets pending events run, then paints the widget at once.
 void paint(QWidget *widget);
 
-// An editing area that weighs its text by more than its bytes says so with a Cost of the
-// shown text, measured against the same Capacity.
-template<typename Memo>
-concept Weighed = requires(QStringView text)
+// Whether the editing area takes a text: its capacity is in bytes.
+inline bool fits(const std::string &bytes)
 {
-    {
-        Memo::Cost(text)
-        } -> std::convertible_to<std::size_t>;
-};
-
-template<typename Memo = TMemo> bool fits(const std::string &bytes)
-{
-    if (bytes.size() > Memo::Capacity)
-        return false;
-    if constexpr (Weighed<Memo>)
-        return Memo::Cost(shownText(bytes)) <= Memo::Capacity;
-    return true;
+    return bytes.size() <= TMemo::Capacity;
 }
 
 // The longest log-like text the editing area takes, when that is under a gigabyte (the
 // gigabyte text stands for it otherwise).
-template<typename Memo = TMemo> std::optional<std::string> capacityText()
+inline std::optional<std::string> capacityText()
 {
-    if (Memo::Capacity >= GiB)
+    if (TMemo::Capacity >= GiB)
         return std::nullopt;
-    std::string text = makeText(TextKind::Log, Memo::Capacity);
-    if constexpr (Weighed<Memo>) {
-        const QString shown = shownText(text);
-        const QStringView all(shown);
-        qsizetype low = 0;
-        qsizetype high = all.size();
-        while (low < high) {
-            const qsizetype mid = low + (high - low + 1) / 2;
-            if (Memo::Cost(all.left(mid)) <= Memo::Capacity)
-                low = mid;
-            else
-                high = mid - 1;
-        }
-        text.resize(std::size_t(low + all.left(low).count(u'\n')));
-    }
-    return text;
+    return makeText(TextKind::Log, TMemo::Capacity);
 }

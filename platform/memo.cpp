@@ -43,7 +43,7 @@ TMemo::TMemo(QWidget *parent)
 
 std::string TMemo::Text() const
 {
-    std::string bytes = document().store().text();
+    std::string bytes = text();
     reach(Step::Encode);
     return bytes;
 }
@@ -64,11 +64,6 @@ void TMemo::SetStore(TextStore text)
 {
     reach(Step::Decode);
     replaceText(std::move(text));
-}
-
-void TMemo::LoadText(std::string_view bytes)
-{
-    LoadStore(TextStore(bytes));
 }
 
 void TMemo::LoadStore(TextStore text)

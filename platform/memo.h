@@ -34,9 +34,8 @@ public:
     // memory), the editing area keeps the text it had.
     void SetText(std::string_view bytes);
     void SetStore(TextStore text);
-    // As SetText, for text from outside: raises ECapacityError, leaving the editing area
+    // As SetStore, for text from outside: raises ECapacityError, leaving the editing area
     // as it was, when the text has more bytes than Capacity.
-    void LoadText(std::string_view bytes);
     void LoadStore(TextStore text);
     void Clear();
     // Inserts text at the caret, over the selection, as typing it would.
@@ -60,7 +59,7 @@ public:
     std::function<void()> OnChange;
 
     // Where tests make the editing area fail as exhausted memory would: text on its way
-    // out (Text, Store, copy), text on its way in (SetText, LoadText, paste, drop), and
+    // out (Text, Store, copy), text on its way in (SetText, SetStore, LoadStore, paste, drop), and
     // the editing area taking in a whole text. Null in the program.
     enum class Step { Encode, Decode, Fill };
     static inline void (*FaultHook)(Step step) = nullptr;

@@ -76,26 +76,25 @@ void TextDocument::apply(const Step &step, bool forwards)
     ++m_revision;
 }
 
+TextDocument::Selection
+TextDocument::travel(std::vector<Step> &from, std::vector<Step> &to, bool forwards)
+{
+    if (from.empty())
+        return {};
+    makeRoom(to);
+    apply(from.back(), forwards);
+    to.push_back(std::move(from.back()));
+    from.pop_back();
+    m_stepOpen = false;
+    return forwards ? to.back().after : to.back().before;
+}
+
 TextDocument::Selection TextDocument::undo()
 {
-    if (m_undo.empty())
-        return {};
-    makeRoom(m_redo);
-    apply(m_undo.back(), false);
-    m_redo.push_back(std::move(m_undo.back()));
-    m_undo.pop_back();
-    m_stepOpen = false;
-    return m_redo.back().before;
+    return travel(m_undo, m_redo, false);
 }
 
 TextDocument::Selection TextDocument::redo()
 {
-    if (m_redo.empty())
-        return {};
-    makeRoom(m_undo);
-    apply(m_redo.back(), true);
-    m_undo.push_back(std::move(m_redo.back()));
-    m_redo.pop_back();
-    m_stepOpen = false;
-    return m_undo.back().after;
+    return travel(m_redo, m_undo, true);
 }

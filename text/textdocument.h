@@ -72,6 +72,8 @@ private:
 
     // Applies the changes (forwards or backwards) to a copy, then takes it: all or nothing.
     void apply(const Step &step, bool forwards);
+    // Moves the last step of from onto to, undoing or redoing it; answers its selection.
+    Selection travel(std::vector<Step> &from, std::vector<Step> &to, bool forwards);
 
     TextStore m_store;
     std::vector<Step> m_undo;

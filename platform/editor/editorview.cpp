@@ -450,7 +450,7 @@ void EditorView::setPrimarySelection() const
         clipboard()->setMimeData(selectionMimeData(), QClipboard::Selection);
 }
 
-void EditorView::selectWordAt(std::size_t offset)
+EditorView::Range EditorView::wordAt(std::size_t offset) const
 {
     // The word, or the run of spaces or punctuation, that the offset is in.
     const TextStore &store = m_document.store();
@@ -470,20 +470,22 @@ void EditorView::selectWordAt(std::size_t offset)
     if (end < 0)
         end = int(piece.text.size());
     const std::size_t begin = span.start + piece.start;
-    m_unitAnchorStart = begin + piece.byteAt(start);
-    m_unitAnchorEnd = begin + piece.byteAt(end);
-    m_anchor = m_unitAnchorStart;
-    m_caret = m_unitAnchorEnd;
+    return {begin + piece.byteAt(start), begin + piece.byteAt(end)};
 }
 
-void EditorView::selectLineAt(std::size_t offset)
+EditorView::Range EditorView::lineAt(std::size_t offset) const
 {
     const TextStore &store = m_document.store();
     const std::size_t line = store.lineOf(offset);
-    m_unitAnchorStart = store.lineStart(line);
-    m_unitAnchorEnd = line + 1 < store.lineCount() ? store.lineStart(line + 1) : store.size();
-    m_anchor = m_unitAnchorStart;
-    m_caret = m_unitAnchorEnd;
+    return {store.lineStart(line),
+            line + 1 < store.lineCount() ? store.lineStart(line + 1) : store.size()};
+}
+
+void EditorView::selectUnitAt(std::size_t offset)
+{
+    m_unitAnchor = m_selectUnit == Unit::Word ? wordAt(offset) : lineAt(offset);
+    m_anchor = m_unitAnchor.start;
+    m_caret = m_unitAnchor.end;
 }
 
 // Scrolling and the caret ------------------------------------------------------------
@@ -664,7 +666,6 @@ void EditorView::changeEvent(QEvent *event)
         m_layouts.setFont(font());
         const QFontMetricsF metrics(font());
         m_lineHeight = std::max(1, int(std::ceil(metrics.lineSpacing())));
-        m_ascent = metrics.ascent();
         m_pitch = std::max<qreal>(1, metrics.horizontalAdvance(QLatin1Char('x')));
         m_widest = 0;
         updateScrollBars();
@@ -720,7 +721,6 @@ bool EditorView::handleEditKey(QKeyEvent *event)
             const bool vertical =
                 binding.move == Move::PreviousLine || binding.move == Move::NextLine ||
                 binding.move == Move::PreviousPage || binding.move == Move::NextPage;
-            const qreal desired = m_desiredX;
             if (!vertical)
                 m_desiredX = -1;
             // As Qt's text controls: Left and Right without Shift leave a selection at
@@ -731,8 +731,6 @@ bool EditorView::handleEditKey(QKeyEvent *event)
                                        ? selectionEnd()
                                        : moved(m_caret, binding.move);
             moveCaret(to, binding.select);
-            if (vertical)
-                m_desiredX = desired < 0 ? m_desiredX : desired;
             return true;
         }
     }
@@ -895,7 +893,7 @@ void EditorView::mousePressEvent(QMouseEvent *event)
     if (tripleClick) {
         m_tripleClick.stop();
         m_selectUnit = Unit::Line;
-        selectLineAt(at);
+        selectUnitAt(at);
     } else if (event->modifiers() & Qt::ShiftModifier) {
         m_selectUnit = Unit::Char;
         m_caret = at;
@@ -918,7 +916,7 @@ void EditorView::mouseDoubleClickEvent(QMouseEvent *event)
     m_pressPoint = m_lastMouse = event->position().toPoint();
     m_selecting = true;
     m_selectUnit = Unit::Word;
-    selectWordAt(offsetAt(m_pressPoint));
+    selectUnitAt(offsetAt(m_pressPoint));
     m_tripleClick.start(QGuiApplication::styleHints()->mouseDoubleClickInterval(), this);
     viewport()->update();
     setPrimarySelection();
@@ -949,22 +947,14 @@ void EditorView::mouseMoveEvent(QMouseEvent *event)
         break;
     case Unit::Word:
     case Unit::Line: {
-        const std::size_t anchorStart = m_unitAnchorStart;
-        const std::size_t anchorEnd = m_unitAnchorEnd;
-        if (m_selectUnit == Unit::Word)
-            selectWordAt(at);
-        else
-            selectLineAt(at);
-        const std::size_t unitStart = m_unitAnchorStart;
-        const std::size_t unitEnd = m_unitAnchorEnd;
-        m_unitAnchorStart = anchorStart;
-        m_unitAnchorEnd = anchorEnd;
-        if (unitStart < anchorStart) {
-            m_anchor = anchorEnd;
-            m_caret = unitStart;
+        // Whole words or lines, from the one first clicked to the one under the pointer.
+        const Range unit = m_selectUnit == Unit::Word ? wordAt(at) : lineAt(at);
+        if (unit.start < m_unitAnchor.start) {
+            m_anchor = m_unitAnchor.end;
+            m_caret = unit.start;
         } else {
-            m_anchor = anchorStart;
-            m_caret = std::max(unitEnd, anchorEnd);
+            m_anchor = m_unitAnchor.start;
+            m_caret = std::max(unit.end, m_unitAnchor.end);
         }
         break;
     }

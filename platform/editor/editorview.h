@@ -145,8 +145,16 @@ private:
     void moveCaret(std::size_t to, bool select);
     void replaceSelection(std::string_view bytes, TextDocument::EditKind kind);
     void afterEdit(std::size_t firstLine);
-    void selectWordAt(std::size_t offset);
-    void selectLineAt(std::size_t offset);
+    struct Range
+    {
+        std::size_t start;
+        std::size_t end;
+    };
+    Range wordAt(std::size_t offset) const;
+    Range lineAt(std::size_t offset) const;
+    // Selects the word or the line at offset, as the click that starts a selection by
+    // units; a drag then extends it unit by unit from there.
+    void selectUnitAt(std::size_t offset);
 
     struct TextChange
     {
@@ -171,7 +179,6 @@ private:
     std::size_t m_anchor = 0;
     qreal m_desiredX = -1; // kept while moving up and down
     int m_lineHeight = 1;
-    qreal m_ascent = 0;
     qreal m_pitch = 1; // a guess of a byte's width, for the parts of long lines not laid out
     mutable qreal m_widest = 0;
 
@@ -184,8 +191,7 @@ private:
     QPoint m_lastMouse;
     bool m_selecting = false;
     enum class Unit { Char, Word, Line } m_selectUnit = Unit::Char;
-    std::size_t m_unitAnchorStart = 0;
-    std::size_t m_unitAnchorEnd = 0;
+    Range m_unitAnchor{0, 0};
 
     bool m_dragPending = false; // pressed inside the selection: a drag may start
     bool m_dragging = false;    // our own drag is under way

@@ -44,7 +44,6 @@ public:
 
     void setFont(const QFont &font);
     const QFont &font() const { return m_font; }
-    qreal tabDistance() const { return m_tabDistance; }
 
     // Forgets every piece of line and the lines after it (an edit there moved them).
     void invalidateFrom(std::size_t line);
