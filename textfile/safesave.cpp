@@ -16,6 +16,7 @@
 
 #include "textfile.h"
 
+#include "closer.h"
 #include "exceptions.h"
 #include "paths.h"
 #include "unixfile.h"
@@ -27,6 +28,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/uio.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -297,6 +299,21 @@ void replace(const std::string &path,
         throw EWriteError();
 }
 
+// The files that saves replaced a moment ago may not have given their blocks back yet.
+// Where the disk is short of room for this text, they are waited for.
+void makeRoom(const std::string &target, std::size_t size)
+{
+    if (!Closer::pending())
+        return;
+    struct statvfs fs
+    {
+    };
+    constexpr unsigned long long Slack = 1 << 20; // for the file system's own records
+    if (::statvfs(folderOf(target).c_str(), &fs) != 0 ||
+        (unsigned long long)(fs.f_bavail) * fs.f_frsize < 2ULL * size + Slack)
+        Closer::wait();
+}
+
 } // namespace
 
 void Write(const std::string &path, std::string_view bytes)
@@ -307,6 +324,7 @@ void Write(const std::string &path, std::string_view bytes)
 void Write(const std::string &path, const TextStore &bytes)
 {
     const std::string target = finalTarget(path);
+    makeRoom(target, bytes.size());
     struct stat examined
     {
     };
@@ -319,10 +337,13 @@ void Write(const std::string &path, const TextStore &bytes)
     if (!S_ISREG(examined.st_mode))
         throw EFCreateError(path);
     OldFile old = openOld(path, target, examined);
-    if (old.st.st_nlink > 1 || hasExtendedAttributes(old, target))
+    if (old.st.st_nlink > 1 || hasExtendedAttributes(old, target)) {
         writeInPlace(path, old, bytes);
-    else
-        replace(path, target, old, bytes);
+        return;
+    }
+    replace(path, target, old, bytes);
+    // The replaced text goes when this last descriptor of it closes.
+    Closer::closeLater(std::move(old.file));
 }
 
 } // namespace TextFile

@@ -26,6 +26,8 @@ public:
 
     bool valid() const { return m_fd >= 0; }
     int fd() const { return m_fd; }
+    // Gives the descriptor up without closing it.
+    int release() { return std::exchange(m_fd, -1); }
     // Closes now and tells whether the close succeeded (it can report a failed write).
     bool close()
     {

@@ -19,6 +19,9 @@
  *                                    renamed over it (a file swapped after it was examined)
  *   QUILLORA_FAULT_READ=errno        read from a regular file fails
  *   QUILLORA_FAULT_READ=shrink|grow  the file loses or gains bytes after the first read
+ *   QUILLORA_FAULT_SLOWCLOSE=ms      closing a file whose name is gone takes ms longer, as
+ *                                    a large file takes to give its blocks back; read once
+ *                                    at start-up, since other threads close files
  *
  * errno is a number or one of the names below.
  */
@@ -152,6 +155,22 @@ int posix_fallocate(int fd, off_t offset, off_t length)
     if (errnoOf(fault) == EOPNOTSUPP)
         return (fcntl(fd, F_GETFL) & O_ACCMODE) == O_WRONLY ? EBADF : 0;
     return errnoOf(fault);
+}
+
+static unsigned slowClose;
+
+__attribute__((constructor)) static void readSlowClose(void)
+{
+    const char *value = armed("QUILLORA_FAULT_SLOWCLOSE");
+    slowClose = value ? (unsigned)atoi(value) : 0;
+}
+
+int close(int fd)
+{
+    struct stat st;
+    if (slowClose > 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 0)
+        usleep(slowClose * 1000);
+    return NEXT(close)(fd);
 }
 
 static void swapBeforeOpening(const char *path, int flags)

@@ -168,6 +168,7 @@ private slots:
     void targetSwappedAfterItWasExaminedIsRefused();
     void replacementTakesNoAclFromTheFolder();
     void killedSaveLeavesOnlyAPrivateTemporaryFile();
+    void replacedFilesGiveTheirRoomBackBeforeItIsNeeded();
 };
 
 void tst_SafeSave::init()
@@ -426,6 +427,32 @@ void tst_SafeSave::killedSaveLeavesOnlyAPrivateTemporaryFile()
         if (entry != QLatin1String("killed.txt"))
             QCOMPARE(statOf(folder.path(entry.toStdString())).st_mode & 07777, mode_t(0600));
     }
+}
+
+// A replaced file gives its blocks back after its save returns. On a disk with room for
+// two copies of the text, the next save must still find that room, however slowly the
+// blocks come back.
+void tst_SafeSave::replacedFilesGiveTheirRoomBackBeforeItIsNeeded()
+{
+    if (!seamLoaded() || !privateMounts())
+        QSKIP("needs the fault seam, and root for a small file system");
+    const TempFolder folder;
+    const std::string where = folder.path("small");
+    QCOMPARE(::mkdir(where.c_str(), 0755), 0);
+    const Mount small("none", where, "tmpfs", 0);
+    QVERIFY(small.mounted());
+    QCOMPARE(::mount("none", where.c_str(), "tmpfs", MS_REMOUNT, "size=1m"), 0);
+    const std::string path = TempFolder::writeAt(where + "/page.txt", "old");
+    QProcess saver;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QUILLORA_FAULT_SLOWCLOSE"), QStringLiteral("200"));
+    saver.setProcessEnvironment(environment);
+    saver.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tst_faults_saver"),
+                {QString::fromStdString(path), QString::number(400 << 10), QStringLiteral("4")});
+    QVERIFY(saver.waitForFinished(20000));
+    QCOMPARE(QString::fromUtf8(saver.readAllStandardOutput()), QStringLiteral("saving\n"));
+    QCOMPARE(saver.exitCode(), 0);
+    QCOMPARE(bytes(TempFolder::read(path)), QByteArray(400 << 10, 'b'));
 }
 
 QTEST_GUILESS_MAIN(tst_SafeSave)

@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: MIT
+#include "closer.h"
 #include "exceptions.h"
 #include "faults.h"
 #include "fixtures.h"
 #include "textfile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -33,6 +36,16 @@ template<class Action> QString failureOf(Action &&action)
         return QString::fromStdString(e.Message());
     }
     return {};
+}
+
+// How many of this process's descriptors are open on files whose names are gone.
+int openDeletedFiles()
+{
+    int count = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::Files | QDir::System))
+        count += QFile::symLinkTarget(fds.filePath(fd)).endsWith(QLatin1String(" (deleted)"));
+    return count;
 }
 
 } // namespace
@@ -64,6 +77,8 @@ private slots:
     void fullDiskLeavesTheOldFile_data();
     void fullDiskLeavesTheOldFile();
     void saveWritesThePathAsGiven();
+    void replacedFileIsClosedAfterTheSave();
+    void replacedFileIsClosedAtOnceInAForkedChild();
 };
 
 void tst_TextFile::normalizesLineBreaks_data()
@@ -349,6 +364,44 @@ void tst_TextFile::saveWritesThePathAsGiven()
     TextFile::Write(mixed, "written");
     QCOMPARE(bytes(TempFolder::read(mixed)), QByteArray("written"));
     QCOMPARE(bytes(TempFolder::read(lower)), QByteArray("lower"));
+}
+
+// The file a save replaced is closed by a thread of its own, soon after the save returns.
+void tst_TextFile::replacedFileIsClosedAfterTheSave()
+{
+    const TempFolder folder;
+    const std::string path = folder.write("replaced.txt", "old");
+    const int before = openDeletedFiles();
+    for (const char *text : {"one", "two", "three"})
+        TextFile::Write(path, std::string_view(text));
+    TextFile::Closer::wait();
+    QVERIFY(!TextFile::Closer::pending());
+    QCOMPARE(openDeletedFiles(), before);
+    QCOMPARE(bytes(TempFolder::read(path)), QByteArray("three"));
+}
+
+// A child forked after that thread started has no such thread: it must close its own, and
+// must not wait for a thread that is not there.
+void tst_TextFile::replacedFileIsClosedAtOnceInAForkedChild()
+{
+    const TempFolder folder;
+    const std::string path = folder.write("forked.txt", "old");
+    TextFile::Write(path, std::string_view("parent")); // starts the thread
+    TextFile::Closer::wait();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(10);
+        const int before = openDeletedFiles();
+        TextFile::Write(path, std::string_view("child"));
+        const bool closed = openDeletedFiles() == before && !TextFile::Closer::pending();
+        TextFile::Closer::wait();
+        ::_exit(closed ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY2(WIFEXITED(status), "the child hung or died");
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(bytes(TempFolder::read(path)), QByteArray("child"));
 }
 
 QTEST_GUILESS_MAIN(tst_TextFile)
