@@ -12,6 +12,7 @@
 // "At rest" is the CPU time the process uses while nobody touches it, with the caret at the
 // end of the text: the caret's blink must cost no more than the pixels it changes.
 
+#include "closer.h"
 #include "editingarea.h"
 #include "fixtures.h"
 #include "mainform.h"
@@ -299,9 +300,6 @@ void runText(FormFixture &f, const TempFolder &folder, const TextCase &t)
             });
         results.timing("floor: setPlainText", label, setPlain);
     }
-    const Sample write = measure(repeats, {}, [&] { writeFloor(out, text); });
-    results.timing("floor: write(2)+fsync", label, write);
-
     // LoadPage, until painted.
     const std::size_t messages = f.dialogs.messageTexts().size();
     const Sample load = measure(
@@ -389,17 +387,32 @@ void runText(FormFixture &f, const TempFolder &folder, const TextCase &t)
     if (t.paste)
         runPaste(f, t, text);
 
-    // SavePage of the current page, then of a page that is not current.
+    // SavePage of the current page, then of a page that is not current. The floor is
+    // measured in turns with the save, each from a quiet disk (nothing left of the save
+    // before), so that both meet the disk in the same state; a save of a few milliseconds
+    // is timed more often, since the disk's own jitter is of that order.
     Pages[0].Path = out;
+    const int saves = t.size <= 10 * MB ? 11 : std::max(3, repeats);
+    std::vector<double> floorTimes;
     const Sample saveCurrent = measure(
-        repeats, [&] { Pages[0].Modified = true; }, [&] { form.FileSave->trigger(); });
+        saves,
+        [&] {
+            TextFile::Closer::wait();
+            floorTimes.push_back(timed([&] { writeFloor(out, text); }));
+            Pages[0].Modified = true;
+        },
+        [&] { form.FileSave->trigger(); });
+    const Sample write = sampleOf(std::move(floorTimes));
+    results.timing("floor: write(2)+fsync", label, write);
     results.timing(
         SaveCase, label, saveCurrent, targetFor(SaveCase, t), write.median, "write+fsync");
+    TextFile::Closer::wait();
 
     f.clickTab(1);
     const Sample saveOther = measure(
         repeats,
         [&] {
+            TextFile::Closer::wait();
             Pages[0].Modified = true;
             f.dialogs.expectMessage(TModalResult::Yes);
         },

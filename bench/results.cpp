@@ -7,19 +7,29 @@
 #include <cstdio>
 #include <map>
 
+Sample sampleOf(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return {times[times.size() / 2], times.front(), times.back()};
+}
+
+double timed(const std::function<void()> &body)
+{
+    QElapsedTimer timer;
+    timer.start();
+    body();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
 Sample measure(int repeats, const std::function<void()> &setup, const std::function<void()> &body)
 {
     std::vector<double> times;
     for (int i = 0; i < repeats; ++i) {
         if (setup)
             setup();
-        QElapsedTimer timer;
-        timer.start();
-        body();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        times.push_back(timed(body));
     }
-    std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times.front(), times.back()};
+    return sampleOf(std::move(times));
 }
 
 bool Row::met() const

@@ -14,6 +14,12 @@ struct Sample
     double high = 0;
 };
 
+// The median, fastest and slowest of some timings.
+Sample sampleOf(std::vector<double> times);
+
+// How long body takes, once.
+double timed(const std::function<void()> &body);
+
 // Runs body `repeats` times (setup before each, untimed).
 Sample measure(int repeats, const std::function<void()> &setup, const std::function<void()> &body);
 
