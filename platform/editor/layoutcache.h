@@ -10,6 +10,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,8 @@ public:
     // Lines up to this long are one piece; longer ones are cut about every PieceBytes.
     static constexpr std::size_t LongLine = 8192;
     static constexpr std::size_t PieceBytes = 4096;
+    // How far past every PieceBytes a piece may start, to start on a character.
+    static constexpr std::size_t CutWindow = 64;
 
     struct Piece
     {
@@ -50,7 +53,8 @@ public:
     void clear();
 
     static std::size_t pieceCount(std::size_t lineLength);
-    // Where piece k of a line of that length starts: never inside a UTF-8 sequence.
+    // Where piece k of a line of that length starts: never inside a character as shown
+    // (a letter with its accents, an emoji sequence).
     static std::size_t pieceStart(const TextStore &store,
                                   std::size_t lineStart,
                                   std::size_t lineLength,
@@ -73,6 +77,14 @@ private:
         std::list<Key>::iterator use;
     };
 
+    static std::optional<std::size_t> flagBoundary(const TextStore &store,
+                                                   std::size_t lineStart,
+                                                   std::size_t lineLength,
+                                                   std::size_t at);
+    static std::size_t characterBoundary(const TextStore &store,
+                                         std::size_t lineStart,
+                                         std::size_t lineLength,
+                                         std::size_t at);
     std::unique_ptr<Piece> layOut(const TextStore &store, std::size_t line, std::size_t k) const;
 
     std::size_t m_capacity;

@@ -135,6 +135,8 @@ private slots:
     void repaintLaysNothingOutAgain();
     void longLineLaysOutOnlyWhatIsInView();
     void caretStaysInViewAtTheEndOfALongLine();
+    void longLineKeepsEveryCharacterWhole_data();
+    void longLineKeepsEveryCharacterWhole();
 };
 
 void TestEditorView::keys_data()
@@ -567,6 +569,42 @@ void TestEditorView::caretStaysInViewAtTheEndOfALongLine()
     QCOMPARE(f.view.offsetAt(caret.center()), std::size_t(100000));
     f.press("Down");
     QCOMPARE(f.view.caret(), f.view.text().size());
+}
+
+void TestEditorView::longLineKeepsEveryCharacterWhole_data()
+{
+    QTest::addColumn<QByteArray>("character");
+    QTest::addRow("a letter with two accents") << QByteArray("e\xCC\x81\xCC\xA3");
+    QTest::addRow("an emoji sequence")
+        << QByteArray("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D"
+                      "\xF0\x9F\x91\xA7");
+    QTest::addRow("a flag") << QByteArray("\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7");
+    QTest::addRow("a Hangul syllable of jamo")
+        << QByteArray("\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8");
+}
+
+// A long line is laid out in pieces; the caret must still step over each character whole
+// wherever the pieces meet.
+void TestEditorView::longLineKeepsEveryCharacterWhole()
+{
+    QFETCH(QByteArray, character);
+    const auto size = std::size_t(character.size());
+    std::string line = "x"; // so that no piece could start on a character by chance
+    while (line.size() < 13000)
+        line.append(character.constData(), size);
+    ViewFixture f("|");
+    f.view.setText(TextStore(line));
+    f.view.setSelection(1, 1);
+    for (std::size_t at = 1; at < line.size(); at += size) {
+        QCOMPARE(f.view.caret(), at);
+        f.press("Right");
+    }
+    QCOMPARE(f.view.caret(), line.size());
+    for (std::size_t at = line.size(); at > 1; at -= size) {
+        QCOMPARE(f.view.caret(), at);
+        f.press("Left");
+    }
+    QCOMPARE(f.view.caret(), std::size_t(1));
 }
 
 QTEST_MAIN(TestEditorView)
