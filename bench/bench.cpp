@@ -569,7 +569,7 @@ int main(int argc, char *argv[])
         idleMilliseconds = 1000;
 
     std::printf("%-28s %-11s %13s  %-22s\n", "case", "size", "median", "[fastest .. slowest]");
-    const Sample startup = measure(smoke ? 1 : 5, {}, [] {
+    const Sample startup = measure(smoke ? 1 : 11, {}, [] {
         FormFixture f;
         QApplication::processEvents();
     });
