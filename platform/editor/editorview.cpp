@@ -117,7 +117,7 @@ std::vector<EditorView::PlacedPiece> EditorView::placedPieces(std::size_t line) 
     // be at the guessed pitch, the others right after it, so that what is on screen is
     // exact and what is not costs nothing.
     const TextStore &store = m_document.store();
-    const qreal left = horizontalScrollBar()->value();
+    const qreal left = this->left();
     const qreal right = left + viewport()->width();
     const auto guess = std::size_t(std::max<qreal>(0, left / m_pitch));
     std::size_t k =
@@ -187,14 +187,14 @@ std::size_t EditorView::offsetAt(const QPoint &point) const
     if (qreal(firstVisibleLine()) + row >= qreal(lines))
         return m_document.size(); // below the last line: the end of the text
     const qreal line = std::clamp<qreal>(qreal(firstVisibleLine()) + row, 0, qreal(lines - 1));
-    return offsetAtX(std::size_t(line), point.x() - Margin + horizontalScrollBar()->value());
+    return offsetAtX(std::size_t(line), point.x() - Margin + left());
 }
 
 QRect EditorView::caretRect(std::size_t offset) const
 {
     const std::size_t line = m_document.store().lineOf(offset);
     const qreal y = Margin + (qreal(line) - qreal(firstVisibleLine())) * m_lineHeight;
-    const qreal x = Margin + xOf(offset) - horizontalScrollBar()->value();
+    const qreal x = Margin + xOf(offset) - left();
     const int width = style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
     return QRect(int(std::floor(x)) - 1, int(y), width + 2, m_lineHeight);
 }
@@ -501,14 +501,30 @@ void EditorView::updateScrollBars()
         0,
         int(std::min<std::size_t>(
             INT_MAX, lines > std::size_t(visible) ? lines - std::size_t(visible) : 0)));
+    // A scroll bar counts in int: for a line wider than that (hundreds of megabytes) a
+    // step of the bar is several pixels.
     QScrollBar *horizontal = horizontalScrollBar();
     const int width = viewport()->width();
-    horizontal->setPageStep(width);
-    horizontal->setSingleStep(20);
-    // A scroll bar counts in int: a line wider than that (hundreds of megabytes) can be
-    // scrolled as far as it reaches, and edited everywhere with the keyboard.
-    const qreal range = std::min<qreal>(std::ceil(m_widest) + 2 * Margin + 2 - width, INT_MAX);
-    horizontal->setRange(0, std::max(0, int(range)));
+    const qreal range = std::max<qreal>(0, std::ceil(m_widest) + 2 * Margin + 2 - width);
+    const qreal wasLeft = left();
+    const qreal unit = range > INT_MAX ? std::ceil(range / INT_MAX) : 1;
+    const bool rescaled = unit != m_xUnit;
+    m_xUnit = unit;
+    horizontal->setPageStep(std::max(1, int(width / unit)));
+    horizontal->setSingleStep(std::max(1, int(20 / unit)));
+    horizontal->setRange(0, int(std::ceil(range / unit)));
+    if (rescaled)
+        setLeft(wasLeft);
+}
+
+qreal EditorView::left() const
+{
+    return qreal(horizontalScrollBar()->value()) * m_xUnit;
+}
+
+void EditorView::setLeft(qreal x)
+{
+    horizontalScrollBar()->setValue(int(std::clamp<qreal>(x / m_xUnit, 0, INT_MAX)));
 }
 
 void EditorView::ensureCaretVisible()
@@ -523,19 +539,19 @@ void EditorView::ensureCaretVisible()
         vertical->setValue(int(line - visible + 1));
 
     // The placement of a long line's pieces depends on the scroll position: settle it.
-    QScrollBar *horizontal = horizontalScrollBar();
     const qreal width = viewport()->width() - 2 * Margin - 2;
     for (int round = 0; round < 3; ++round) {
         const qreal x = xOf(m_caret);
-        const qreal left = horizontal->value();
+        const qreal left = this->left();
         if (x >= left && x <= left + width)
             break;
         if (x > m_widest) {
             m_widest = x;
             updateScrollBars();
         }
-        const qreal wanted = x < left ? std::floor(x) : std::ceil(x - width);
-        horizontal->setValue(int(std::clamp<qreal>(wanted, 0, INT_MAX)));
+        // A step of the bar may be several pixels: stop short of the caret, not past it.
+        setLeft(x < left ? std::floor(x / m_xUnit) * m_xUnit
+                         : std::ceil((x - width) / m_xUnit) * m_xUnit);
     }
 }
 
@@ -566,7 +582,7 @@ void EditorView::paintEvent(QPaintEvent *event)
 
     const TextStore &store = m_document.store();
     const std::size_t lines = store.lineCount();
-    const int scrollX = horizontalScrollBar()->value();
+    const qreal scrollX = left();
     const std::size_t from = selectionStart();
     const std::size_t to = selectionEnd();
     const bool caretDrawn = m_caretShown && hasFocus();

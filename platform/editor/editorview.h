@@ -164,6 +164,9 @@ private:
     };
     void tellAccessibility(const std::optional<TextChange> &change = std::nullopt);
     void updateScrollBars();
+    // Where the view's left edge is in the text's lines, in pixels.
+    qreal left() const;
+    void setLeft(qreal x);
     void ensureCaretVisible();
     void restartBlink();
     void updateCaret();
@@ -181,6 +184,7 @@ private:
     int m_lineHeight = 1;
     qreal m_pitch = 1; // a guess of a byte's width, for the parts of long lines not laid out
     mutable qreal m_widest = 0;
+    qreal m_xUnit = 1; // pixels a step of the horizontal scroll bar
 
     QBasicTimer m_blink;
     bool m_caretShown = true;

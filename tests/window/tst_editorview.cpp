@@ -135,6 +135,7 @@ private slots:
     void repaintLaysNothingOutAgain();
     void longLineLaysOutOnlyWhatIsInView();
     void caretStaysInViewAtTheEndOfALongLine();
+    void caretStaysInViewInALineWiderThanTheScrollBarCounts();
     void longLineKeepsEveryCharacterWhole_data();
     void longLineKeepsEveryCharacterWhole();
 };
@@ -569,6 +570,30 @@ void TestEditorView::caretStaysInViewAtTheEndOfALongLine()
     QCOMPARE(f.view.offsetAt(caret.center()), std::size_t(100000));
     f.press("Down");
     QCOMPARE(f.view.caret(), f.view.text().size());
+}
+
+// A scroll bar counts in int: a line of hundreds of megabytes is wider than that in
+// pixels. A large font makes one of a few megabytes.
+void TestEditorView::caretStaysInViewInALineWiderThanTheScrollBarCounts()
+{
+    ViewFixture f("|");
+    QFont huge = f.view.font();
+    huge.setPixelSize(1000);
+    f.view.setFont(huge);
+    f.view.resize(800, 1500);
+    const std::size_t length = 6 << 20;
+    f.view.setText(TextStore(std::string(length, 'w') + "\r\nshort"));
+    for (const char *key : {"End", "Left", "Home", "Ctrl+End", "Up", "End"}) {
+        f.press(QString::fromLatin1(key));
+        const QRect caret = f.view.caretRect(f.view.caret());
+        QVERIFY2(f.view.viewport()->rect().contains(caret.center()), key);
+        QCOMPARE(f.view.offsetAt(caret.center()), f.view.caret());
+    }
+    QCOMPARE(f.view.caret(), length);
+    QScrollBar *bar = f.view.horizontalScrollBar();
+    bar->setValue(bar->maximum());
+    QCOMPARE(f.view.offsetAt(f.view.caretRect(length).center()), length);
+    QVERIFY(f.view.viewport()->rect().contains(f.view.caretRect(length).center()));
 }
 
 void TestEditorView::longLineKeepsEveryCharacterWhole_data()
