@@ -371,6 +371,7 @@ void tst_TextFile::replacedFileIsClosedAfterTheSave()
 {
     const TempFolder folder;
     const std::string path = folder.write("replaced.txt", "old");
+    TextFile::Closer::wait(); // what earlier cases replaced
     const int before = openDeletedFiles();
     for (const char *text : {"one", "two", "three"})
         TextFile::Write(path, std::string_view(text));
