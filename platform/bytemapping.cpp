@@ -4,6 +4,7 @@
 #include "shownchars.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace ByteMapping {
 namespace {
@@ -153,11 +154,16 @@ std::string Encode(QStringView text)
     return out;
 }
 
-QString FromForeignText(QString text)
+std::string BytesFromForeignText(QString text)
 {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
-    return Decode(Encode(text));
+    return Encode(text);
+}
+
+QString FromForeignText(QString text)
+{
+    return Decode(BytesFromForeignText(std::move(text)));
 }
 
 QString ToForeignText(QStringView shown)

@@ -26,6 +26,8 @@ std::string Encode(QStringView text);
 // Text from outside (the clipboard): CR LF, lone CR and lone LF all count as breaks, and
 // the result is what Decode would show for the same bytes.
 QString FromForeignText(QString text);
+// The bytes of that text.
+std::string BytesFromForeignText(QString text);
 
 // Text for outside, from what the editing area shows: the bytes read as UTF-8, where a
 // byte that is not part of a well-formed sequence becomes U+FFFD, the replacement

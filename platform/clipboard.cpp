@@ -271,5 +271,5 @@ std::string BytesFromMimeData(const QMimeData &data)
 {
     if (data.hasFormat(BytesFormat))
         return data.data(BytesFormat).toStdString();
-    return ByteMapping::Encode(ByteMapping::FromForeignText(data.text()));
+    return ByteMapping::BytesFromForeignText(data.text());
 }

@@ -2,14 +2,11 @@
 #pragma once
 
 #include <QObject>
-#include <QString>
-#include <QStringView>
 
 #include "textstore.h"
 
 #include <memory>
 #include <string>
-#include <string_view>
 
 class QMimeData;
 

@@ -87,7 +87,7 @@ void TMemo::Clear()
 
 void TMemo::insertPlainText(const QString &text)
 {
-    insertBytes(ByteMapping::Encode(ByteMapping::FromForeignText(text)));
+    insertBytes(ByteMapping::BytesFromForeignText(text));
 }
 
 int TMemo::SelLength() const

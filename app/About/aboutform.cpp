@@ -53,9 +53,9 @@ void makeAddress(QLabel *label)
 } // namespace
 
 TAboutForm::TAboutForm(Dialogs &dialogs, QWidget *parent)
-    : QDialog(parent,
-              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    : Centred<QDialog>(parent,
+                       Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("AboutForm"));
@@ -109,7 +109,5 @@ void TAboutForm::ShowModal()
 void TAboutForm::showEvent(QShowEvent *event)
 {
     OKButton->setFocus();
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        CentreOnScreen(*this);
+    Centred<QDialog>::showEvent(event);
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "centring.h"
+
 #include <QDialog>
 
 class Dialogs;
@@ -10,7 +12,7 @@ class QPushButton;
 
 // The About box: the program's picture, its maker's name and addresses. It has no
 // behaviour of its own beyond closing.
-class TAboutForm : public QDialog
+class TAboutForm : public Centred<QDialog>
 {
     Q_OBJECT
 

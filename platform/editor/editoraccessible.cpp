@@ -223,5 +223,5 @@ void EditorAccessible::insertText(int offset, const QString &text)
 void EditorAccessible::replaceText(int startOffset, int endOffset, const QString &text)
 {
     view()->setSelection(byteAt(startOffset), byteAt(endOffset));
-    view()->insertBytes(ByteMapping::Encode(ByteMapping::FromForeignText(text)));
+    view()->insertBytes(ByteMapping::BytesFromForeignText(text));
 }
