@@ -538,7 +538,6 @@ void TextStoreBuilder::cutChunk(std::vector<TextStore::Entry> &cut)
 {
     allocationPoint();
     std::string next;
-    next.reserve(m_chunkSize);
     next.resize(m_chunkSize);
     allocationPoint();
     auto chunk = std::make_shared<TextStore::Chunk>();

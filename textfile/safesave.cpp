@@ -128,8 +128,6 @@ bool writeAll(int fd, const TextStore &text)
                 if (piece.iov_len == 0)
                     ++first;
             }
-            while (first < batch.size() && batch[first].iov_len == 0)
-                ++first;
         }
         batch.clear();
         if (offset - flushed >= FlushEvery) {
@@ -210,20 +208,18 @@ public:
         , m_file(::mkostemp(m_path.data(), O_CLOEXEC))
     {
     }
-    ~TemporaryFile() { remove(); }
+    ~TemporaryFile()
+    {
+        m_file.close();
+        if (!m_renamed)
+            ::unlink(m_path.c_str());
+    }
     TemporaryFile(const TemporaryFile &) = delete;
     TemporaryFile &operator=(const TemporaryFile &) = delete;
 
     bool created() const { return m_file.valid(); }
     int fd() const { return m_file.fd(); }
     bool close() { return m_file.close(); }
-    void remove()
-    {
-        m_file.close();
-        if (!m_renamed && !m_removed)
-            ::unlink(m_path.c_str());
-        m_removed = true;
-    }
     // A file created in a folder with a default ACL takes that ACL. The file it replaces
     // has none (a file with an ACL is written in place), so its successor may have none.
     bool dropInheritedAcl()
@@ -241,7 +237,6 @@ private:
     std::string m_path;
     UnixFile m_file;
     bool m_renamed = false;
-    bool m_removed = false;
 };
 
 // Only root gives files away: anyone else saves another user's file in place rather than
@@ -266,37 +261,29 @@ bool giveOwnerAndMode(int fd, const struct stat &old)
            ::fchmod(fd, old.st_mode & 07777) == 0;
 }
 
-void replace(const std::string &path,
-             const std::string &target,
-             OldFile &old,
-             const TextStore &bytes)
+// Renames a complete copy over the target. False, with the copy gone, where that would
+// change what the file is or who may use it: the caller writes it in place instead.
+bool replaced(const std::string &target, const OldFile &old, const TextStore &bytes)
 {
     TemporaryFile temporary(target);
     if (!temporary.created() || !temporary.dropInheritedAcl() ||
-        !ownerCanBeGiven(temporary.fd(), old.st)) {
-        temporary.remove();
-        writeInPlace(path, old, bytes);
-        return;
-    }
+        !ownerCanBeGiven(temporary.fd(), old.st))
+        return false;
     if (!writeAll(temporary.fd(), bytes) || ::fsync(temporary.fd()) != 0)
         throw EWriteError();
-    if (!giveOwnerAndMode(temporary.fd(), old.st)) {
-        temporary.remove();
-        writeInPlace(path, old, bytes);
-        return;
-    }
+    if (!giveOwnerAndMode(temporary.fd(), old.st))
+        return false;
     if (!temporary.close())
         throw EWriteError();
     if (!temporary.renameTo(target)) {
         // A file mounted over the name cannot be renamed over, but it can be written.
         if (errno != EBUSY)
             throw EWriteError();
-        temporary.remove();
-        writeInPlace(path, old, bytes);
-        return;
+        return false;
     }
     if (!syncFolder(folderOf(target)))
         throw EWriteError();
+    return true;
 }
 
 // The files that saves replaced a moment ago may not have given their blocks back yet.
@@ -337,11 +324,11 @@ void Write(const std::string &path, const TextStore &bytes)
     if (!S_ISREG(examined.st_mode))
         throw EFCreateError(path);
     OldFile old = openOld(path, target, examined);
-    if (old.st.st_nlink > 1 || hasExtendedAttributes(old, target)) {
+    if (old.st.st_nlink > 1 || hasExtendedAttributes(old, target) ||
+        !replaced(target, old, bytes)) {
         writeInPlace(path, old, bytes);
         return;
     }
-    replace(path, target, old, bytes);
     // The replaced text goes when this last descriptor of it closes.
     Closer::closeLater(std::move(old.file));
 }

@@ -4,7 +4,6 @@
 #include "exceptions.h"
 #include "unixfile.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
@@ -16,12 +15,15 @@ namespace TextFile {
 namespace {
 
 // The regular file at path, opened for reading; raises as Read says.
-UnixFile openForReading(const std::string &path, std::size_t limit, struct stat &st)
+UnixFile openForReading(const std::string &path, std::size_t limit)
 {
     // Non-blocking, so that opening a FIFO without a writer returns at once.
     UnixFile file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!file.valid())
         throw EFOpenError(path);
+    struct stat st
+    {
+    };
     if (::fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode))
         throw EFOpenError(path);
     if (std::size_t(st.st_size) > limit)
@@ -42,46 +44,15 @@ std::size_t readSome(const UnixFile &file, char *buffer, std::size_t size)
     }
 }
 
-} // namespace
-
-std::string Read(const std::string &path, std::size_t limit)
+// Read in blocks straight into the store's chunks, converting as they come: the text is
+// never held twice. Read to the end, whatever fstat said: the file may change meanwhile.
+TextStore
+readStore(const std::string &path, std::size_t limit, TextStoreBuilder::LineBreaks lineBreaks)
 {
-    struct stat st
-    {
-    };
-    const UnixFile file = openForReading(path, limit, st);
-
-    // Sized from fstat, but read to the end: the file may change while it is read.
-    std::string bytes(std::size_t(st.st_size) + 1, '\0');
-    std::size_t used = 0;
-    for (;;) {
-        if (used == bytes.size()) {
-            if (used > limit)
-                throw ECapacityError();
-            bytes.resize(std::min(bytes.size() * 2, limit + 1));
-        }
-        const std::size_t got = readSome(file, bytes.data() + used, bytes.size() - used);
-        if (got == 0)
-            break;
-        used += got;
-    }
-    if (used > limit)
-        throw ECapacityError();
-    bytes.resize(used);
-    return bytes;
-}
-
-TextStore ReadText(const std::string &path, std::size_t limit)
-{
-    struct stat st
-    {
-    };
-    const UnixFile file = openForReading(path, limit, st);
-    // Read in blocks straight into the store's chunks, converting as they come: the text
-    // is never held twice.
+    const UnixFile file = openForReading(path, limit);
     constexpr std::size_t BlockSize = 1 << 20;
     const std::unique_ptr<char[]> block(new char[BlockSize]);
-    TextStoreBuilder builder(TextStoreBuilder::LineBreaks::Convert);
+    TextStoreBuilder builder(lineBreaks);
     for (;;) {
         const std::size_t got = readSome(file, block.get(), BlockSize);
         if (got == 0)
@@ -91,6 +62,18 @@ TextStore ReadText(const std::string &path, std::size_t limit)
             throw ECapacityError();
     }
     return builder.take();
+}
+
+} // namespace
+
+std::string Read(const std::string &path, std::size_t limit)
+{
+    return readStore(path, limit, TextStoreBuilder::LineBreaks::Keep).text();
+}
+
+TextStore ReadText(const std::string &path, std::size_t limit)
+{
+    return readStore(path, limit, TextStoreBuilder::LineBreaks::Convert);
 }
 
 std::string NormalizeLineBreaks(std::string_view text)
