@@ -3,6 +3,7 @@
 
 #include "application.h"
 #include "bytemapping.h"
+#include "clipboard.h"
 #include "exceptions.h"
 
 #include <QEvent>
@@ -149,6 +150,11 @@ QMimeData *TMemo::selectionMimeData() const
 {
     reach(Step::Encode);
     return EditorView::selectionMimeData();
+}
+
+bool TMemo::clipboardHasText() const
+{
+    return m_clipboard ? m_clipboard->HasText() : EditorView::clipboardHasText();
 }
 
 std::optional<std::string> TMemo::bytesFrom(const QMimeData *data) const

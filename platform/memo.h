@@ -13,6 +13,8 @@
 // TextStore; what it shows is those bytes through the byte mapping, so every byte
 // survives. Every event it handles goes through the handler guard: a failure (memory
 // running out) is shown, and the text stays as it was.
+class TClipboard;
+
 class TMemo : public EditorView
 {
     Q_OBJECT
@@ -66,6 +68,10 @@ public:
 
     QMimeData *selectionMimeData() const override;
     std::optional<std::string> bytesFrom(const QMimeData *data) const override;
+    // The clipboard's answer kept by the window, which never waits for the program that
+    // owns the clipboard; without one, the clipboard is asked.
+    void UseClipboard(const TClipboard *clipboard) { m_clipboard = clipboard; }
+    bool clipboardHasText() const override;
 
 protected:
     void run(const std::function<void()> &command) override;
@@ -74,4 +80,6 @@ protected:
 
 private:
     void replaceText(TextStore text);
+
+    const TClipboard *m_clipboard = nullptr;
 };

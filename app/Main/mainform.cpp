@@ -163,6 +163,7 @@ void TMainForm::buildDesign()
     setCentralWidget(client);
     Memo1->setFocus();
     Clipboard = new TClipboard(this);
+    Memo1->UseClipboard(Clipboard);
 
     resize(397, 360);
     if (const QScreen *screen = QGuiApplication::primaryScreen())

@@ -444,6 +444,12 @@ std::optional<std::string> EditorView::bytesFrom(const QMimeData *data) const
     return BytesFromMimeData(*data);
 }
 
+bool EditorView::clipboardHasText() const
+{
+    const QMimeData *data = clipboard()->mimeData();
+    return data != nullptr && data->hasText();
+}
+
 void EditorView::setPrimarySelection() const
 {
     if (clipboard()->supportsSelection() && selectionLength() > 0)
@@ -1119,8 +1125,7 @@ QMenu *EditorView::makeContextMenu()
 {
     auto *menu = new QMenu(this);
     const bool selection = selectionLength() > 0;
-    const QMimeData *clipboardData = clipboard()->mimeData();
-    const bool canPaste = clipboardData != nullptr && clipboardData->hasText();
+    const bool canPaste = clipboardHasText();
     auto add = [&](const QString &text,
                    const char *name,
                    QKeySequence::StandardKey key,

@@ -72,6 +72,8 @@ public:
     // a clipboard's data stands for (nothing when it holds no text).
     virtual QMimeData *selectionMimeData() const;
     virtual std::optional<std::string> bytesFrom(const QMimeData *data) const;
+    // Whether the clipboard holds text, for the context menu's Paste.
+    virtual bool clipboardHasText() const;
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 

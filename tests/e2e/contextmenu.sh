@@ -6,22 +6,6 @@ start_x
 start_app
 measure_text
 
-menu_window() {
-    xdotool search --all --onlyvisible --pid "$APP_PID" --name '' 2>/dev/null | grep -vx "$MAIN_WINDOW" | head -n1 | grep .
-}
-menu_gone() { ! menu_window; }
-# Right-clicks at line $1, column $2, waits for the menu, presses the keys that follow and
-# waits until the menu has closed. From no item chosen, Up goes to the last enabled item.
-# Two right-clicks in a row go to places a few columns apart: a second press at the same
-# place, soon after the first, is a double-click, which opens no menu.
-from_menu() {
-    at_text "$1" "$2" click 3
-    wait_for 5 menu_window || fail "a right-click showed no menu"
-    shift 2
-    keys "$@"
-    wait_for 5 menu_gone || fail "the menu stayed open after $*"
-}
-
 type_text "keep this text"
 at_text 0 20 click 3
 wait_for 5 menu_window || fail "a right-click showed no menu"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A program that owns the clipboard and stops answering holds up neither the Edit
-# shortcuts nor the Edit menu, from the start or later.
+# shortcuts, nor the Edit menu, nor the editing area's context menu, from the start or
+# later.
 source "$(dirname "$0")/harness.sh"
 start_x
 
@@ -67,6 +68,14 @@ type_text "third"
 stopped_owner "held again"
 keys ctrl+a alt+e c
 expect_copy "third" "Edit > Copy"
+kill -CONT "$OWNER"
+
+measure_text
+type_text "fourth"
+stopped_owner "held once more"
+keys ctrl+a
+from_menu 0 2 c
+expect_copy "fourth" "the context menu's Copy"
 kill -CONT "$OWNER"
 shot after-copies
 
