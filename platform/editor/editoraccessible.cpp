@@ -14,17 +14,12 @@ namespace {
 constexpr std::size_t MarkBytes = 64 * 1024;
 constexpr std::size_t ValueBytes = 1024 * 1024;
 
-bool isContinuation(char c)
-{
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
 // The first place at or after offset where the text can be cut without changing what
 // either side shows: not inside a character, not between the CR and the LF of a break.
 std::size_t cutAt(const TextStore &store, std::size_t offset)
 {
     const std::size_t size = store.size();
-    for (int step = 0; step < 3 && offset < size && isContinuation(store.at(offset)); ++step)
+    for (int step = 0; step < 3 && offset < size && IsContinuationByte(store.at(offset)); ++step)
         ++offset;
     if (offset > 0 && offset < size && store.at(offset - 1) == '\r' && store.at(offset) == '\n')
         ++offset;

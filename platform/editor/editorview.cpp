@@ -99,7 +99,7 @@ EditorView::LineSpan EditorView::lineSpan(std::size_t line) const
 {
     const TextStore &store = m_document.store();
     const std::size_t start = store.lineStart(line);
-    return {start, store.lineEnd(line) - start};
+    return {start, store.findLineBreak(start) - start};
 }
 
 const LayoutCache::Piece &EditorView::pieceAt(std::size_t line, std::size_t piece) const
@@ -336,7 +336,10 @@ void EditorView::moveCaret(std::size_t to, bool select)
 void EditorView::replaceSelection(std::string_view bytes, TextDocument::EditKind kind)
 {
     const std::size_t start = selectionStart();
-    const std::size_t firstLine = m_document.store().lineOf(start);
+    const TextStore &store = m_document.store();
+    const std::size_t firstLine = store.lineOf(start);
+    const std::size_t lastLine = selectionLength() == 0 ? firstLine : store.lineOf(selectionEnd());
+    const std::size_t lines = store.lineCount();
     const std::size_t after = start + bytes.size();
     std::optional<TextChange> change;
     if (QAccessible::isActive()) {
@@ -348,14 +351,17 @@ void EditorView::replaceSelection(std::string_view bytes, TextDocument::EditKind
     }
     m_document.edit(start, selectionLength(), bytes, kind, {m_anchor, m_caret}, {after, after});
     m_anchor = m_caret = after;
-    afterEdit(firstLine);
+    // Unless the edit made or removed a line break, the lines after it keep their numbers
+    // and their layouts.
+    afterEdit(firstLine,
+              m_document.store().lineCount() == lines ? lastLine : LayoutCache::AllLines);
     tellAccessibility(change);
 }
 
-void EditorView::afterEdit(std::size_t firstLine)
+void EditorView::afterEdit(std::size_t firstLine, std::size_t lastLine)
 {
     m_desiredX = -1;
-    m_layouts.invalidateFrom(firstLine);
+    m_layouts.invalidate(firstLine, lastLine);
     updateScrollBars();
     ensureCaretVisible();
     restartBlink();
@@ -569,7 +575,6 @@ void EditorView::restartBlink()
         m_blink.start(flash / 2, this);
     else
         m_blink.stop();
-    updateCaret();
 }
 
 void EditorView::updateCaret()
@@ -653,8 +658,7 @@ void EditorView::paintEvent(QPaintEvent *event)
             piece.layout.draw(&painter, QPointF(x, y), selections, clip);
             if (placed.index + 1 == pieces && to > span.start + span.length &&
                 from <= span.start + span.length && line + 1 < lines) {
-                const qreal space = QFontMetricsF(font()).horizontalAdvance(QLatin1Char(' '));
-                painter.fillRect(QRectF(x + piece.width, y, space, m_lineHeight),
+                painter.fillRect(QRectF(x + piece.width, y, m_spaceWidth, m_lineHeight),
                                  selected.background());
             }
             if (caretDrawn && placed.index == caretPiece)
@@ -689,6 +693,7 @@ void EditorView::changeEvent(QEvent *event)
         const QFontMetricsF metrics(font());
         m_lineHeight = std::max(1, int(std::ceil(metrics.lineSpacing())));
         m_pitch = std::max<qreal>(1, metrics.horizontalAdvance(QLatin1Char('x')));
+        m_spaceWidth = metrics.horizontalAdvance(QLatin1Char(' '));
         m_widest = 0;
         updateScrollBars();
         viewport()->update();
@@ -1170,6 +1175,7 @@ void EditorView::focusInEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusInEvent(event);
     restartBlink();
+    updateCaret();
 }
 
 void EditorView::focusOutEvent(QFocusEvent *event)

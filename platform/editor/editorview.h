@@ -146,7 +146,8 @@ private:
     std::size_t snapped(std::size_t offset) const;
     void moveCaret(std::size_t to, bool select);
     void replaceSelection(std::string_view bytes, TextDocument::EditKind kind);
-    void afterEdit(std::size_t firstLine);
+    // Everything an edit of the lines firstLine to lastLine changes.
+    void afterEdit(std::size_t firstLine, std::size_t lastLine = LayoutCache::AllLines);
     struct Range
     {
         std::size_t start;
@@ -184,7 +185,8 @@ private:
     std::size_t m_anchor = 0;
     qreal m_desiredX = -1; // kept while moving up and down
     int m_lineHeight = 1;
-    qreal m_pitch = 1; // a guess of a byte's width, for the parts of long lines not laid out
+    qreal m_pitch = 1;      // a guess of a byte's width, for the parts of long lines not laid out
+    qreal m_spaceWidth = 0; // what a selected line break shows
     mutable qreal m_widest = 0;
     qreal m_xUnit = 1; // pixels a step of the horizontal scroll bar
 

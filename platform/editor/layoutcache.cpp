@@ -13,11 +13,6 @@
 
 namespace {
 
-bool isContinuation(char c)
-{
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
 // Bytes that unit i of decoded text came from. A pair counts at its second half, so
 // that both halves start at the same byte and the caret never stands between them.
 std::size_t sourceBytes(char16_t c)
@@ -79,9 +74,10 @@ void LayoutCache::clear()
     m_uses.clear();
 }
 
-void LayoutCache::invalidateFrom(std::size_t line)
+void LayoutCache::invalidate(std::size_t first, std::size_t last)
 {
-    for (auto it = m_pieces.lower_bound({line, 0}); it != m_pieces.end();) {
+    for (auto it = m_pieces.lower_bound({first, 0});
+         it != m_pieces.end() && it->first.first <= last;) {
         m_uses.erase(it->second.use);
         it = m_pieces.erase(it);
     }
@@ -132,7 +128,8 @@ std::optional<std::size_t> LayoutCache::flagBoundary(const TextStore &store,
                static_cast<unsigned char>(bytes[3]) <= 0xBF;
     };
     std::size_t lead = at;
-    for (int step = 0; step < 3 && lead > 0 && isContinuation(store.at(lineStart + lead)); ++step)
+    for (int step = 0; step < 3 && lead > 0 && IsContinuationByte(store.at(lineStart + lead));
+         ++step)
         --lead;
     const std::string here = store.text(lineStart + lead, std::min(2 * Size, lineLength - lead));
     if (!isIndicator(here))
@@ -159,7 +156,8 @@ std::size_t LayoutCache::characterBoundary(const TextStore &store,
     // What comes before `at` decides where its character ends: decode from a little
     // before, from the start of a character.
     std::size_t from = at > CutWindow ? at - CutWindow : 0;
-    for (int step = 0; step < 3 && from > 0 && isContinuation(store.at(lineStart + from)); ++step)
+    for (int step = 0; step < 3 && from > 0 && IsContinuationByte(store.at(lineStart + from));
+         ++step)
         --from;
     const std::size_t to = std::min(lineLength, at + CutWindow);
     std::vector<std::uint32_t> unitBytes;
@@ -177,7 +175,7 @@ std::size_t LayoutCache::characterBoundary(const TextStore &store,
     // One character longer than the window (no text has them): at least a whole code point.
     std::size_t start = at;
     for (int step = 0;
-         step < 3 && start < lineLength && isContinuation(store.at(lineStart + start));
+         step < 3 && start < lineLength && IsContinuationByte(store.at(lineStart + start));
          ++step)
         ++start;
     return std::min(start, lineLength);
@@ -203,7 +201,7 @@ std::unique_ptr<LayoutCache::Piece>
 LayoutCache::layOut(const TextStore &store, std::size_t line, std::size_t k) const
 {
     const std::size_t start = store.lineStart(line);
-    const std::size_t length = store.lineEnd(line) - start;
+    const std::size_t length = store.findLineBreak(start) - start;
     auto piece = std::make_unique<Piece>();
     piece->start = pieceStart(store, start, length, k);
     piece->end = pieceStart(store, start, length, k + 1);

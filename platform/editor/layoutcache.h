@@ -46,10 +46,11 @@ public:
     explicit LayoutCache(std::size_t capacity = 512);
 
     void setFont(const QFont &font);
-    const QFont &font() const { return m_font; }
 
-    // Forgets every piece of line and the lines after it (an edit there moved them).
-    void invalidateFrom(std::size_t line);
+    // Forgets every piece of the lines first to last (an edit changed them); by default
+    // of every line from first on (an edit there moved them).
+    void invalidate(std::size_t first, std::size_t last = AllLines);
+    static constexpr std::size_t AllLines = std::size_t(-1);
     void clear();
 
     static std::size_t pieceCount(std::size_t lineLength);
@@ -94,6 +95,12 @@ private:
     std::list<Key> m_uses; // most recent first
     std::size_t m_layoutsMade = 0;
 };
+
+// Whether a byte continues a UTF-8 sequence: no cut of the text goes before one.
+inline bool IsContinuationByte(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
 // The text a piece of bytes shows (the byte mapping), with the byte offset of each unit.
 QString DecodeWithOffsets(std::string_view bytes, std::vector<std::uint32_t> &unitBytes);

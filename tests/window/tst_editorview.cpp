@@ -136,6 +136,7 @@ private slots:
     void longLineLaysOutOnlyWhatIsInView();
     void caretStaysInViewAtTheEndOfALongLine();
     void caretStaysInViewInALineWiderThanTheScrollBarCounts();
+    void layoutsKeptAcrossEditsShowTheTextAsItIs();
     void longLineKeepsEveryCharacterWhole_data();
     void longLineKeepsEveryCharacterWhole();
 };
@@ -630,6 +631,40 @@ void TestEditorView::longLineKeepsEveryCharacterWhole()
         f.press("Left");
     }
     QCOMPARE(f.view.caret(), std::size_t(1));
+}
+
+// An edit that makes or removes no line break keeps the layouts of the other lines: each
+// line's layout must still show what the line holds, after any keys.
+void TestEditorView::layoutsKeptAcrossEditsShowTheTextAsItIs()
+{
+    ViewFixture f("|");
+    std::string text;
+    for (int i = 0; i < 30; ++i)
+        text += "line " + std::to_string(i) + "\r\n";
+    f.view.setText(TextStore(text));
+    const char *const keys[] = {"type:a",
+                                "type:xy",
+                                "Return",
+                                "Backspace",
+                                "Delete",
+                                "Up",
+                                "Down",
+                                "Home",
+                                "End",
+                                "Shift+Down",
+                                "Shift+Right",
+                                "Ctrl+Z",
+                                "Ctrl+Shift+Z"};
+    std::mt19937 random(7);
+    auto &kept = const_cast<LayoutCache &>(f.view.layoutCache());
+    for (int round = 0; round < 1000; ++round) {
+        f.press(QString::fromLatin1(keys[random() % std::size(keys)]));
+        const TextStore store(f.view.text());
+        LayoutCache fresh;
+        fresh.setFont(f.view.font());
+        for (std::size_t line = 0; line < store.lineCount(); ++line)
+            QCOMPARE(kept.piece(store, line, 0).text, fresh.piece(store, line, 0).text);
+    }
 }
 
 QTEST_MAIN(TestEditorView)
