@@ -92,7 +92,6 @@ struct TextCase
     bool copy = false;
     bool paste = false;
     bool store = false;
-    std::string bytes = {}; // made ahead (the capacity text); empty: made as the file is written
 };
 
 std::optional<Target> targetFor(const std::string &name, const TextCase &text)
@@ -253,16 +252,8 @@ void runText(FormFixture &f, const TempFolder &folder, const TextCase &t)
         skipText(t, "too little free disk or memory for it here");
         return;
     }
-    if (t.bytes.empty())
-        writeText(path, t.kind, t.size);
-    else
-        writeBytes(path, t.bytes);
+    writeText(path, t.kind, t.size);
     std::string text = readFile(path);
-    if (!fits(text)) {
-        removeFile(path);
-        skipText(t, "costs the editing area more than its capacity");
-        return;
-    }
     const std::string &label = t.label;
     const int repeats = t.repeats;
 
@@ -524,15 +515,14 @@ std::vector<TextCase> texts(bool smoke)
         {.label = "100 MB", .size = 100 * MB, .repeats = 3, .copy = true},
         {.label = "1 GiB", .size = GiB},
     };
-    if (std::optional<std::string> capacity = capacityText()) {
+    if (const std::optional<std::size_t> capacity = capacityBelowAGigabyte()) {
         std::printf("capacity: the longest log-like text the editing area takes, %s\n",
-                    sizeName(capacity->size()).c_str());
+                    sizeName(*capacity).c_str());
         all.push_back({.label = "capacity",
-                       .size = capacity->size(),
+                       .size = *capacity,
                        .repeats = 3,
                        .reference = true,
-                       .atRest = true,
-                       .bytes = std::move(*capacity)});
+                       .atRest = true});
     } else {
         std::printf("capacity: a gigabyte or more, so the 1 GiB text stands for it\n");
         all[4].atRest = true;

@@ -22,17 +22,17 @@ QString shownText(std::string_view bytes);
 // Lets pending events run, then paints the widget at once.
 void paint(QWidget *widget);
 
-// Whether the editing area takes a text: its capacity is in bytes.
-inline bool fits(const std::string &bytes)
+// Whether the editing area takes a text of that many bytes (after the line-break rule).
+inline bool fits(std::size_t bytes)
 {
-    return bytes.size() <= TMemo::Capacity;
+    return bytes <= TMemo::Capacity;
 }
 
-// The longest log-like text the editing area takes, when that is under a gigabyte (the
-// gigabyte text stands for it otherwise).
-inline std::optional<std::string> capacityText()
+// The size of the longest text the editing area takes, when that is under a gigabyte
+// (the gigabyte text stands for it otherwise).
+inline std::optional<std::size_t> capacityBelowAGigabyte()
 {
     if (TMemo::Capacity >= GiB)
         return std::nullopt;
-    return makeText(TextKind::Log, TMemo::Capacity);
+    return TMemo::Capacity;
 }

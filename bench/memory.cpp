@@ -6,7 +6,6 @@
 #include "mainform.h"
 #include "pagetable.h"
 #include "results.h"
-#include "textfile.h"
 #include "texts.h"
 
 #include <QAction>
@@ -146,7 +145,7 @@ void heldMemory(Results &results,
     const Target target{"<= 1.2 B/B + constant", 1.2};
     std::vector<std::size_t> sizes;
     for (const std::size_t size : candidates) {
-        if (fits(makeText(TextKind::Log, size)))
+        if (fits(size))
             sizes.push_back(size);
     }
     const std::string range = sizes.size() < 2
@@ -194,7 +193,7 @@ void lineBreaksLoad(Results &results, const TempFolder &folder, std::size_t size
     const Target fast{"< 1 s", 1000};
     const Target small{"< 3 B/B peak", 3};
     const std::string path = folder.path("breaks.txt");
-    if (!fits(TextFile::NormalizeLineBreaks(makeText(TextKind::LineBreaks, size)))) {
+    if (!fits(2 * size)) { // every LF becomes CR LF
         memorySkipped(results, "load of line breaks", label, fast);
         memorySkipped(results, "load of line breaks: memory", label, small);
         return;
@@ -228,7 +227,7 @@ void eightPages(Results &results, std::size_t pageSize, bool target)
 {
     const std::string label = "8 x " + sizeName(pageSize);
     const Target limit{"< 1100 MB resident", 1100};
-    if (!fits(makeText(TextKind::Log, pageSize))) {
+    if (!fits(pageSize)) {
         memorySkipped(results, "eight pages: resident", label, limit);
         return;
     }
