@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcess>
+#include <QStringList>
 #include <QtGlobal>
 
 // Arms one fault of the LD_PRELOAD seam (faultinject.c) for as long as it lives.
@@ -31,4 +33,10 @@ inline bool seamLoaded()
 inline bool privateMounts()
 {
     return qEnvironmentVariableIsSet("QUILLORA_PRIVATE_MOUNTS");
+}
+
+// Whether a program ran and ended with success.
+inline bool run(const QString &program, const QStringList &arguments)
+{
+    return QProcess::execute(program, arguments) == 0;
 }

@@ -63,11 +63,6 @@ void mountTmpfs(const std::string &where, const char *options)
     QCOMPARE(::mount("tmpfs", where.c_str(), "tmpfs", 0, options), 0);
 }
 
-bool run(const QString &program, const QStringList &arguments)
-{
-    return QProcess::execute(program, arguments) == 0;
-}
-
 } // namespace
 
 class tst_Faults : public QObject

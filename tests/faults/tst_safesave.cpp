@@ -7,7 +7,6 @@
 #include "seam.h"
 #include "textfile.h"
 
-#include <QDir>
 #include <QProcess>
 #include <QTest>
 
@@ -35,12 +34,6 @@ struct stat statOf(const std::string &path)
     };
     ::lstat(path.c_str(), &st);
     return st;
-}
-
-QStringList entriesOf(const std::string &folder)
-{
-    return QDir(QString::fromStdString(folder))
-        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 // The message of what action raises, or "" when it raises nothing.
@@ -90,11 +83,6 @@ QString failureAs(uid_t uid, const std::function<void()> &action)
 QString cannotCreate(const std::string &path)
 {
     return QString::fromStdString("Cannot create file " + path);
-}
-
-bool run(const QString &program, const QStringList &arguments)
-{
-    return QProcess::execute(program, arguments) == 0;
 }
 
 // A mount in the suite's private namespace, detached when it goes.
@@ -212,7 +200,7 @@ void tst_SafeSave::inPlaceWithoutSpaceReservation()
     if (kind == QLatin1String("ACL") &&
         !run(QStringLiteral("setfacl"), {"-m", "u:4343:rw", QString::fromStdString(path)}))
         QSKIP("setfacl is missing or the file system takes no ACL");
-    const QStringList entries = entriesOf(where);
+    const QStringList entries = TempFolder::entriesOf(where);
     const ino_t inode = statOf(path).st_ino;
     const std::string text(10000, 'n');
     QString failure;
@@ -225,7 +213,7 @@ void tst_SafeSave::inPlaceWithoutSpaceReservation()
     QCOMPARE(failure, QString());
     QCOMPARE(bytes(TempFolder::read(path)), bytes(text));
     QCOMPARE(statOf(path).st_ino, inode);
-    QCOMPARE(entriesOf(where), entries);
+    QCOMPARE(TempFolder::entriesOf(where), entries);
 }
 
 void tst_SafeSave::writeProtectionHolds_data()
@@ -259,7 +247,7 @@ void tst_SafeSave::writeProtectionHolds()
     QCOMPARE(after.st_uid, before.st_uid);
     if (!saved)
         QCOMPARE(after.st_ino, before.st_ino);
-    QCOMPARE(entriesOf(home), QStringList{"page.txt"});
+    QCOMPARE(TempFolder::entriesOf(home), QStringList{"page.txt"});
 }
 
 void tst_SafeSave::targetThatCannotBeRenamedOverIsWrittenInPlace_data()
@@ -325,7 +313,7 @@ void tst_SafeSave::linksInSharedFoldersFollowTheKernelRule()
     QCOMPARE(bytes(TempFolder::read(keys)),
              QByteArray(followed ? "another user's text" : "the user's keys"));
     QVERIFY(S_ISLNK(statOf(link).st_mode));
-    QCOMPARE(entriesOf(home), QStringList{"keys"});
+    QCOMPARE(TempFolder::entriesOf(home), QStringList{"keys"});
 }
 
 void tst_SafeSave::targetSwappedAfterItWasExaminedIsRefused_data()

@@ -105,6 +105,11 @@ bool TempFolder::exists(const std::string &path)
 
 QStringList TempFolder::entries() const
 {
-    return QDir(m_dir.path())
+    return entriesOf(m_dir.path().toStdString());
+}
+
+QStringList TempFolder::entriesOf(const std::string &folder)
+{
+    return QDir(QString::fromStdString(folder))
         .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }

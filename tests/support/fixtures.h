@@ -56,6 +56,8 @@ public:
     static bool exists(const std::string &path);
     // Names in the folder, hidden ones included.
     QStringList entries() const;
+    // The same for any folder.
+    static QStringList entriesOf(const std::string &folder);
 
 private:
     QTemporaryDir m_dir;
