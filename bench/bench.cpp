@@ -559,30 +559,24 @@ int main(int argc, char *argv[])
         idleMilliseconds = 1000;
 
     std::printf("%-28s %-11s %13s  %-22s\n", "case", "size", "median", "[fastest .. slowest]");
-    // Start-up is timed at the start of the run and again at its end: this machine's
-    // speed comes and goes in spells of seconds, and a few milliseconds timed in one spell
-    // would say more of the spell than of the program.
-    std::vector<double> startups;
-    const auto timeStartups = [&] {
-        for (int i = 0; i < (smoke ? 1 : 11); ++i)
-            startups.push_back(timed([] {
-                FormFixture f;
-                QApplication::processEvents();
-            }));
-    };
-    timeStartups();
-
-    const TempFolder folder;
-    QString problems;
-    {
+    const Sample startup = measure(smoke ? 1 : 11, {}, [] {
         FormFixture f;
-        f.form->FileNew->trigger();
-        for (const TextCase &text : texts(smoke)) {
-            runText(f, folder, text);
-            if (text.store)
-                runStore(folder, text.label, text.size, text.repeats);
-        }
-        problems = f.dialogs.problems();
+        QApplication::processEvents();
+    });
+    char startupTarget[64];
+    std::snprintf(startupTarget, sizeof startupTarget, "< 1.2x today's %.1f ms", StartupToday);
+    results.timing("start-up until painted",
+                   "-",
+                   startup,
+                   smoke ? std::nullopt : std::optional(Target{startupTarget, StartupToday * 1.2}));
+
+    FormFixture f;
+    f.form->FileNew->trigger();
+    const TempFolder folder;
+    for (const TextCase &text : texts(smoke)) {
+        runText(f, folder, text);
+        if (text.store)
+            runStore(folder, text.label, text.size, text.repeats);
     }
 
     if (!smoke) {
@@ -602,18 +596,9 @@ int main(int argc, char *argv[])
 
     runMemory(results, folder, smoke);
 
-    if (!smoke)
-        timeStartups();
-    char startupTarget[64];
-    std::snprintf(startupTarget, sizeof startupTarget, "< 1.2x today's %.1f ms", StartupToday);
-    results.timing("start-up until painted",
-                   "-",
-                   sampleOf(std::move(startups)),
-                   smoke ? std::nullopt : std::optional(Target{startupTarget, StartupToday * 1.2}));
-
     results.printSummary();
-    if (!problems.isEmpty()) {
-        std::printf("the run went wrong: %s\n", qPrintable(problems));
+    if (!f.dialogs.problems().isEmpty()) {
+        std::printf("the run went wrong: %s\n", qPrintable(f.dialogs.problems()));
         return 1;
     }
     return 0;
