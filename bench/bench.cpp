@@ -8,6 +8,7 @@
 //   quillora_bench --smoke    the smallest sizes once: proves the instrument works
 //   quillora_bench --memory [MB]  resident memory with eight pages of MB each (default 10)
 //   quillora_bench --load F   time and memory of opening file F in a fresh window
+//   quillora_bench --startup  start-up times of fresh windows in this process (a child mode)
 //
 // "At rest" is the CPU time the process uses while nobody touches it, with the caret at the
 // end of the text: the caret's blink must cost no more than the pixels it changes.
@@ -52,6 +53,7 @@ int idleMilliseconds = 10000;
 // Start-up until painted, median of five, with the QPlainTextEdit editing area on the
 // machine the README's figures come from; noise on that machine reaches about a fifth.
 constexpr double StartupToday = 3.3;
+constexpr int StartupsAProcess = 11;
 
 const std::string LoadCase = "LoadPage";
 const std::string SwitchCase = "switch away and back";
@@ -554,15 +556,30 @@ int main(int argc, char *argv[])
             return 2;
         return loadMode(args.at(load + 1).toStdString());
     }
+    if (args.contains(QLatin1String("--startup"))) {
+        for (int i = 0; i < StartupsAProcess; ++i)
+            std::printf("start-up %d: %.3f\n", i, timed([] {
+                            FormFixture f;
+                            QApplication::processEvents();
+                        }));
+        return 0;
+    }
     const bool smoke = args.contains(QLatin1String("--smoke"));
     if (smoke)
         idleMilliseconds = 1000;
 
     std::printf("%-28s %-11s %13s  %-22s\n", "case", "size", "median", "[fastest .. slowest]");
-    const Sample startup = measure(smoke ? 1 : 11, {}, [] {
-        FormFixture f;
-        QApplication::processEvents();
-    });
+    // Start-up in fresh processes, as a user starts the program. A process is fast or slow
+    // for its whole life on this machine (by where Qt's painting threads land), so one
+    // process alone would tell more of its luck than of the program.
+    std::vector<double> startups;
+    for (int process = 0; process < (smoke ? 1 : 5); ++process) {
+        for (const auto &[name, value] : runChild({QStringLiteral("--startup")}))
+            startups.push_back(value);
+    }
+    if (startups.empty())
+        startups.push_back(0);
+    const Sample startup = sampleOf(std::move(startups));
     char startupTarget[64];
     std::snprintf(startupTarget, sizeof startupTarget, "< 1.2x today's %.1f ms", StartupToday);
     results.timing("start-up until painted",

@@ -80,9 +80,6 @@ int loadMode(const std::string &path)
     return 0;
 }
 
-namespace {
-
-// The "name: number" lines a child printed.
 std::map<std::string, double> runChild(const QStringList &arguments)
 {
     QProcess child;
@@ -98,6 +95,8 @@ std::map<std::string, double> runChild(const QStringList &arguments)
     }
     return values;
 }
+
+namespace {
 
 double valueOf(const std::map<std::string, double> &values, const std::string &key)
 {

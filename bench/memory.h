@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QStringList>
+
 #include <cstddef>
+#include <map>
 #include <string>
 
 class Results;
@@ -13,6 +16,10 @@ class TempFolder;
 // The child modes: eight pages of pageSize each; one file opened in a fresh window.
 int memoryMode(std::size_t pageSize);
 int loadMode(const std::string &path);
+
+// Runs this program as a child with the arguments, and gives the "name: number" lines it
+// printed.
+std::map<std::string, double> runChild(const QStringList &arguments);
 
 // Runs the children and reports their figures; smoke: small sizes and no targets.
 void runMemory(Results &results, const TempFolder &folder, bool smoke);
