@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "pagetable.h"
 
-#include "shownchars.h"
+#include "shown.h"
 
 #include <algorithm>
 
@@ -48,7 +48,7 @@ std::string PageCaption(std::string_view fileName)
         separator == std::string_view::npos ? fileName : fileName.substr(separator + 1);
     std::size_t end = 0;
     for (std::size_t count = 0; count < CaptionLength && end < part.size(); ++count)
-        end += ByteMapping::ShownCharacterLength(part.substr(end));
+        end += Shown::CodePointLength(part.substr(end));
     std::string caption(part.substr(0, end));
     if (!caption.empty() && caption[0] >= 'a' && caption[0] <= 'z')
         caption[0] = char(caption[0] - 'a' + 'A');

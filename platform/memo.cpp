@@ -36,6 +36,7 @@ template<class Handler> bool guarded(Handler &&handler)
 TMemo::TMemo(QWidget *parent)
     : EditorView(parent)
 {
+    setCapacity(Capacity);
     connect(this, &EditorView::edited, this, [this] {
         if (OnChange)
             OnChange();
@@ -70,7 +71,7 @@ void TMemo::SetStore(TextStore text)
 void TMemo::LoadStore(TextStore text)
 {
     reach(Step::Decode);
-    if (text.size() > Capacity)
+    if (CountedSize(text) > Capacity)
         throw ECapacityError();
     replaceText(std::move(text));
 }

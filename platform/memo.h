@@ -20,9 +20,9 @@ class TMemo : public EditorView
     Q_OBJECT
 
 public:
-    // The most bytes of text the editing area takes from outside; larger texts are
-    // refused. Its cost does not grow with the text beyond holding it (about a byte a
-    // byte), so this bounds memory, not time.
+    // The most bytes of text the editing area takes, from a file or an edit, counted
+    // without a final line break (CountedSize), so that what a page switch makes of a
+    // text always fits again; larger texts are refused. This bounds memory, not time.
     static constexpr std::size_t Capacity = std::size_t(1) << 30;
 
     explicit TMemo(QWidget *parent = nullptr);
@@ -37,7 +37,7 @@ public:
     void SetText(std::string_view bytes);
     void SetStore(TextStore text);
     // As SetStore, for text from outside: raises ECapacityError, leaving the editing area
-    // as it was, when the text has more bytes than Capacity.
+    // as it was, when the text is larger than Capacity.
     void LoadStore(TextStore text);
     void Clear();
     // Inserts text at the caret, over the selection, as typing it would.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "textdocument.h"
 
+#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -15,86 +16,186 @@ template<class T> void makeRoom(std::vector<T> &list)
 
 } // namespace
 
+bool TextDocument::fits(std::size_t offset, std::size_t length, std::string_view bytes) const
+{
+    const std::size_t size = m_store.size() - length + bytes.size();
+    if (size <= m_capacity)
+        return true;
+    // The last two bytes of the text as the edit leaves it: from the tail kept, then the
+    // bytes put in, then the text before them.
+    char last[2] = {};
+    int got = 0;
+    for (std::size_t i = m_store.size(); i > offset + length && got < 2;)
+        last[got++] = m_store.at(--i);
+    for (std::size_t i = bytes.size(); i > 0 && got < 2;)
+        last[got++] = bytes[--i];
+    for (std::size_t i = offset; i > 0 && got < 2;)
+        last[got++] = m_store.at(--i);
+    const bool endsWithBreak = got == 2 && last[0] == '\n' && last[1] == '\r';
+    return size - (endsWithBreak ? 2 : 0) <= m_capacity;
+}
+
 void TextDocument::reset(TextStore text)
 {
+    const Change change{0, m_store.size(), text.size(), 0, m_store.lineCount(), text.lineCount()};
     m_store = std::move(text);
     m_undo.clear();
     m_redo.clear();
     m_stepOpen = false;
     ++m_revision;
+    tell({change});
+}
+
+TextDocument::Step *TextDocument::joinedStep(std::size_t offset,
+                                             std::size_t length,
+                                             std::string_view bytes,
+                                             EditKind kind)
+{
+    if (m_undo.empty())
+        return nullptr;
+    Step &last = m_undo.back();
+    if (kind == EditKind::Joined)
+        return &last;
+    if (!m_stepOpen || last.kind != kind)
+        return nullptr;
+    const Edit &previous = last.edits.back();
+    switch (kind) {
+    case EditKind::Typing:
+        return length == 0 && offset == previous.offset + previous.inserted.size() ? &last
+                                                                                   : nullptr;
+    case EditKind::Backspace:
+        return bytes.empty() && offset + length == previous.offset ? &last : nullptr;
+    case EditKind::Delete:
+        return bytes.empty() && offset == previous.offset ? &last : nullptr;
+    case EditKind::Joined:
+    case EditKind::Other:
+        break;
+    }
+    return nullptr;
 }
 
 void TextDocument::edit(std::size_t offset,
                         std::size_t length,
                         std::string_view bytes,
-                        EditKind kind,
-                        Selection before,
-                        Selection after)
+                        EditKind kind)
 {
-    Change change{offset, m_store.text(offset, length), std::string(bytes)};
-    Step *joined = nullptr;
-    if (kind == EditKind::Joined && !m_undo.empty()) {
-        joined = &m_undo.back();
-    } else if (kind == EditKind::Typing && m_stepOpen && !m_undo.empty()) {
-        Step &last = m_undo.back();
-        const Change &previous = last.changes.back();
-        if (last.kind == EditKind::Typing && length == 0 &&
-            offset == previous.offset + previous.inserted.size())
-            joined = &last;
+    if (!fits(offset, length, bytes))
+        throw std::length_error("TextDocument::edit");
+    // Everything that can fail happens before the text changes: the step, or the step it
+    // joins as it will be, is made first.
+    const Change change{
+        offset, length, bytes.size(), m_store.lineOf(offset), m_store.lineCount(), 0};
+    Edit made{offset, m_store.slice(offset, length), TextStore(bytes, m_store.chunkSize())};
+    Step *const joined = joinedStep(offset, length, bytes, kind);
+    Step step{{}, kind};
+    if (joined == nullptr || kind == EditKind::Joined) {
+        if (joined)
+            makeRoom(joined->edits);
+        else
+            makeRoom(m_undo);
+        step.edits.reserve(1);
+    } else {
+        // One edit grows: typing at its end, a Backspace run at its start, a Delete run
+        // at its end.
+        Edit &previous = joined->edits.back();
+        Edit grown{previous.offset, previous.removed, previous.inserted};
+        if (kind == EditKind::Typing) {
+            grown.inserted.append(bytes);
+        } else if (kind == EditKind::Backspace) {
+            grown.offset = offset;
+            grown.removed.replace(0, 0, made.removed);
+        } else {
+            grown.removed.replace(grown.removed.size(), 0, made.removed);
+        }
+        made = std::move(grown);
     }
-    // Everything that can fail happens before the text changes.
-    if (joined)
-        makeRoom(joined->changes);
-    else
-        makeRoom(m_undo);
     m_store.replace(offset, length, bytes); // all or nothing by itself
 
-    if (joined) {
-        joined->changes.push_back(std::move(change));
-        joined->after = after;
-    } else {
-        Step step{{}, before, after, kind};
-        step.changes.push_back(std::move(change));
+    if (joined == nullptr)
         m_undo.push_back(std::move(step));
-    }
+    if (joined != nullptr && kind != EditKind::Joined)
+        joined->edits.back() = std::move(made);
+    else
+        m_undo.back().edits.push_back(std::move(made));
     m_redo.clear();
-    m_stepOpen = kind == EditKind::Typing;
+    m_stepOpen =
+        kind == EditKind::Typing || kind == EditKind::Backspace || kind == EditKind::Delete;
     ++m_revision;
+    Change done = change;
+    done.linesAfter = m_store.lineCount();
+    tell({done});
 }
 
-void TextDocument::apply(const Step &step, bool forwards)
+std::size_t TextDocument::move(std::size_t from, std::size_t length, std::size_t to)
+{
+    const std::size_t target = to > from ? to - length : to;
+    Step step{{}, EditKind::Other};
+    step.edits.reserve(2);
+    TextStore moving = m_store.slice(from, length);
+    step.edits.push_back({from, moving, {}});
+    step.edits.push_back({target, {}, std::move(moving)});
+    makeRoom(m_undo);
+    apply(step, true, true);
+    m_undo.push_back(std::move(step));
+    m_redo.clear();
+    m_stepOpen = false;
+    return target;
+}
+
+void TextDocument::apply(const Step &step, bool forwards, bool withinCapacity)
 {
     TextStore changed = m_store;
+    std::vector<Change> changes;
+    changes.reserve(step.edits.size());
+    auto replace = [&](std::size_t offset, const TextStore &out, const TextStore &in) {
+        Change change{
+            offset, out.size(), in.size(), changed.lineOf(offset), changed.lineCount(), 0};
+        changed.replace(offset, out.size(), in);
+        change.linesAfter = changed.lineCount();
+        changes.push_back(change);
+    };
     if (forwards) {
-        for (const Change &c : step.changes)
-            changed.replace(c.offset, c.removed.size(), c.inserted);
+        for (const Edit &e : step.edits)
+            replace(e.offset, e.removed, e.inserted);
     } else {
-        for (auto c = step.changes.rbegin(); c != step.changes.rend(); ++c)
-            changed.replace(c->offset, c->inserted.size(), c->removed);
+        for (auto e = step.edits.rbegin(); e != step.edits.rend(); ++e)
+            replace(e->offset, e->inserted, e->removed);
     }
+    if (withinCapacity && CountedSize(changed) > m_capacity)
+        throw std::length_error("TextDocument::apply");
     m_store = std::move(changed);
     ++m_revision;
+    tell(changes);
 }
 
-TextDocument::Selection
-TextDocument::travel(std::vector<Step> &from, std::vector<Step> &to, bool forwards)
+void TextDocument::tell(const std::vector<Change> &changes)
+{
+    for (const Change &change : changes) {
+        for (const Listener &listener : m_listeners)
+            listener(change);
+    }
+}
+
+std::size_t TextDocument::travel(std::vector<Step> &from, std::vector<Step> &to, bool forwards)
 {
     if (from.empty())
-        return {};
+        return 0;
     makeRoom(to);
     apply(from.back(), forwards);
     to.push_back(std::move(from.back()));
     from.pop_back();
     m_stepOpen = false;
-    return forwards ? to.back().after : to.back().before;
+    const Step &done = to.back();
+    const Edit &last = forwards ? done.edits.back() : done.edits.front();
+    return last.offset + (forwards ? last.inserted.size() : last.removed.size());
 }
 
-TextDocument::Selection TextDocument::undo()
+std::size_t TextDocument::undo()
 {
     return travel(m_undo, m_redo, false);
 }
 
-TextDocument::Selection TextDocument::redo()
+std::size_t TextDocument::redo()
 {
     return travel(m_redo, m_undo, true);
 }

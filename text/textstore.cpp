@@ -477,6 +477,110 @@ void TextStore::replace(std::size_t offset, std::size_t length, std::string_view
     updateIndex(low);
 }
 
+void TextStore::replace(std::size_t offset, std::size_t length, const TextStore &with)
+{
+    const std::size_t total = size();
+    if (offset > total || length > total - offset)
+        throw std::out_of_range("TextStore::replace");
+    if (with.size() <= maxChunk(m_chunkSize)) {
+        replace(offset, length, with.text());
+        return;
+    }
+    TextStore result = slice(0, offset);
+    result.appendShared(with);
+    result.appendShared(slice(offset + length, total - offset - length));
+    *this = std::move(result);
+}
+
+TextStore TextStore::slice(std::size_t offset, std::size_t length) const
+{
+    if (offset > size() || length > size() - offset)
+        throw std::out_of_range("TextStore::slice");
+    TextStore out;
+    out.m_chunkSize = m_chunkSize;
+    if (length == 0)
+        return out;
+    const std::size_t end = offset + length;
+    const std::size_t first = chunkAt(offset);
+    const std::size_t last = chunkAt(end - 1);
+    allocationPoint();
+    out.m_entries.reserve(last - first + 1);
+    for (std::size_t i = first; i <= last; ++i) {
+        const std::size_t start = chunkStart(i);
+        const std::size_t from = std::max(offset, start) - start;
+        const std::size_t to = std::min(end, m_entries[i].byteEnd) - start;
+        if (from == 0 && to == chunkBytes(i).size()) {
+            out.m_entries.push_back({m_entries[i].chunk, 0, 0});
+            continue;
+        }
+        allocationPoint();
+        auto chunk = std::make_shared<Chunk>();
+        chunk->bytes.assign(chunkBytes(i).substr(from, to - from));
+        chunk->breaks = countBreaks(chunk->bytes);
+        out.m_entries.push_back({std::move(chunk), 0, 0});
+    }
+    // Only the ends can be short; an inner seam is one of this store's own.
+    if (out.m_entries.size() > 1) {
+        out.mendSeam(out.m_entries.size() - 1);
+        out.mendSeam(1);
+    }
+    out.updateIndex(0);
+    return out;
+}
+
+void TextStore::appendShared(const TextStore &other)
+{
+    if (other.isEmpty())
+        return;
+    const std::size_t seam = m_entries.size();
+    allocationPoint();
+    m_entries.reserve(seam + other.m_entries.size());
+    m_entries.insert(m_entries.end(), other.m_entries.begin(), other.m_entries.end());
+    mendSeam(seam);
+    updateIndex(0);
+}
+
+void TextStore::mendSeam(std::size_t seam)
+{
+    if (seam == 0 || seam >= m_entries.size())
+        return;
+    const auto bytesOf = [&](std::size_t i) -> std::string_view {
+        return chunkBytes(i);
+    };
+    const std::size_t least = minChunk(m_chunkSize);
+    std::size_t low = seam - 1;
+    std::size_t high = seam;
+    const bool split = bytesOf(low).back() == '\r' && bytesOf(high).front() == '\n';
+    if (!split && bytesOf(low).size() >= least && bytesOf(high).size() >= least)
+        return;
+    std::size_t region = bytesOf(low).size() + bytesOf(high).size();
+    while (region < least) {
+        const bool canLeft = low > 0;
+        const bool canRight = high + 1 < m_entries.size();
+        if (canLeft && (!canRight || bytesOf(low - 1).size() <= bytesOf(high + 1).size()))
+            region += bytesOf(--low).size();
+        else if (canRight)
+            region += bytesOf(++high).size();
+        else
+            break;
+    }
+    std::vector<std::string_view> parts;
+    for (std::size_t i = low; i <= high; ++i)
+        parts.push_back(bytesOf(i));
+    std::vector<Entry> fresh = makeChunks<Entry, Chunk>(parts, region, m_chunkSize, 0);
+    m_entries.erase(m_entries.begin() + std::ptrdiff_t(low),
+                    m_entries.begin() + std::ptrdiff_t(high + 1));
+    m_entries.insert(m_entries.begin() + std::ptrdiff_t(low),
+                     std::make_move_iterator(fresh.begin()),
+                     std::make_move_iterator(fresh.end()));
+}
+
+std::size_t CountedSize(const TextStore &text)
+{
+    const std::size_t size = text.size();
+    return size >= 2 && text.at(size - 2) == '\r' && text.at(size - 1) == '\n' ? size - 2 : size;
+}
+
 void TextStore::clear() noexcept
 {
     std::vector<Entry>().swap(m_entries);

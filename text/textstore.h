@@ -73,6 +73,13 @@ public:
     // with one of them empty. Only the chunks touched are copied.
     void replace(std::size_t offset, std::size_t length, std::string_view bytes);
     void append(std::string_view bytes) { replace(size(), 0, bytes); }
+    // The same with the bytes of another store, whose chunks are shared, not copied (but
+    // for the few at the seams).
+    void replace(std::size_t offset, std::size_t length, const TextStore &with);
+
+    // The bytes of a range as a store of their own that shares every chunk the range holds
+    // whole; only the chunks at its two ends are copied.
+    TextStore slice(std::size_t offset, std::size_t length) const;
     void clear() noexcept;
 
     friend bool operator==(const TextStore &store, std::string_view bytes);
@@ -97,6 +104,11 @@ private:
                         std::size_t length,
                         std::string_view bytes);
     void updateIndex(std::size_t from) noexcept;
+    // Appends other's chunks, shared, and mends the seam between them.
+    void appendShared(const TextStore &other);
+    // Rewrites the chunks beside the seam before chunk `seam` when a CR LF pair is split
+    // there or one of them is under the lower bound; for stores being put together.
+    void mendSeam(std::size_t seam);
 
     std::vector<Entry> m_entries;
     std::size_t m_chunkSize = DefaultChunkSize;
@@ -186,6 +198,10 @@ private:
     std::size_t m_size = 0;
     bool m_skipLf = false;
 };
+
+// The size that the editing area's capacity counts: the text less a final line break, so
+// that the break a page switch adds to a text without one always fits.
+std::size_t CountedSize(const TextStore &text);
 
 // Test seam: the store's and the builder's n-th allocation from now on raises
 // std::bad_alloc (0 disarms it).

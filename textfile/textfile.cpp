@@ -15,7 +15,7 @@ namespace TextFile {
 namespace {
 
 // The regular file at path, opened for reading; raises as Read says.
-UnixFile openForReading(const std::string &path, std::size_t limit)
+UnixFile openForReading(const std::string &path, std::size_t limit, std::size_t slack)
 {
     // Non-blocking, so that opening a FIFO without a writer returns at once.
     UnixFile file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
@@ -26,7 +26,7 @@ UnixFile openForReading(const std::string &path, std::size_t limit)
     };
     if (::fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode))
         throw EFOpenError(path);
-    if (std::size_t(st.st_size) > limit)
+    if (std::size_t(st.st_size) > limit + slack)
         throw ECapacityError();
     return file;
 }
@@ -49,7 +49,11 @@ std::size_t readSome(const UnixFile &file, char *buffer, std::size_t size)
 TextStore
 readStore(const std::string &path, std::size_t limit, TextStoreBuilder::LineBreaks lineBreaks)
 {
-    const UnixFile file = openForReading(path, limit);
+    // A converted text's final line break is not counted (CountedSize); the conversion
+    // never makes a text smaller.
+    const bool converting = lineBreaks == TextStoreBuilder::LineBreaks::Convert;
+    const std::size_t slack = converting ? 2 : 0;
+    const UnixFile file = openForReading(path, limit, slack);
     constexpr std::size_t BlockSize = 1 << 20;
     const std::unique_ptr<char[]> block(new char[BlockSize]);
     TextStoreBuilder builder(lineBreaks);
@@ -58,10 +62,13 @@ readStore(const std::string &path, std::size_t limit, TextStoreBuilder::LineBrea
         if (got == 0)
             break;
         builder.add(std::string_view(block.get(), got));
-        if (builder.size() > limit)
+        if (builder.size() > limit + slack)
             throw ECapacityError();
     }
-    return builder.take();
+    TextStore text = builder.take();
+    if (converting && CountedSize(text) > limit)
+        throw ECapacityError();
+    return text;
 }
 
 } // namespace

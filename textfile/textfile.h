@@ -17,8 +17,9 @@ namespace TextFile {
 std::string Read(const std::string &path, std::size_t limit);
 
 // As Read, with the line breaks made uniform in the same pass (NormalizeLineBreaks): the
-// text as the editing area takes it. Raises ECapacityError also when the text grows past
-// limit bytes by that conversion.
+// text as the editing area takes it. The limit counts the converted text without a final
+// line break (CountedSize), as the editing area does; ECapacityError is raised also when
+// the conversion takes the text past it.
 TextStore ReadText(const std::string &path, std::size_t limit);
 
 // Each lone LF and each lone CR becomes CR LF; CR LF stays.

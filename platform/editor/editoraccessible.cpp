@@ -19,8 +19,7 @@ constexpr std::size_t ValueBytes = 1024 * 1024;
 std::size_t cutAt(const TextStore &store, std::size_t offset)
 {
     const std::size_t size = store.size();
-    for (int step = 0; step < 3 && offset < size && IsContinuationByte(store.at(offset)); ++step)
-        ++offset;
+    offset = Shown::CodePointBoundary(store, std::min(offset, size));
     if (offset > 0 && offset < size && store.at(offset - 1) == '\r' && store.at(offset) == '\n')
         ++offset;
     return std::min(offset, size);

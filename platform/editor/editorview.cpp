@@ -4,6 +4,7 @@
 #include "bytemapping.h"
 #include "clipboard.h"
 #include "editoraccessible.h"
+#include "exceptions.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -34,6 +35,25 @@ constexpr int AutoScrollInterval = 50;
 QClipboard *clipboard()
 {
     return QGuiApplication::clipboard();
+}
+
+// Whether a key's text is text to insert, by the rule of Qt's own text controls: format
+// characters (ZWNJ, ZWJ, the direction marks) always; otherwise nothing with Ctrl (with or
+// without Shift), and then printable and private-use characters and pairs (characters
+// past U+FFFF). Control characters never.
+bool isTypedText(const QKeyEvent *event)
+{
+    const QString text = event->text();
+    if (text.isEmpty())
+        return false;
+    const QChar c = text.front();
+    if (c.category() == QChar::Other_Format)
+        return true;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier))
+        return false;
+    return c.isPrint() || c.category() == QChar::Other_PrivateUse ||
+           (c.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate());
 }
 
 } // namespace
@@ -263,6 +283,7 @@ std::size_t EditorView::moved(std::size_t from, Move move)
         const auto last = std::ptrdiff_t(store.lineCount() - 1);
         const std::ptrdiff_t target =
             std::clamp(std::ptrdiff_t(line) + lines, std::ptrdiff_t(0), last);
+        // No line further that way: to the start or the end of the text, as Qt's controls.
         if (target == std::ptrdiff_t(line))
             return lines < 0 ? std::size_t(0) : store.size();
         return offsetAtX(std::size_t(target), m_desiredX);
@@ -281,9 +302,9 @@ std::size_t EditorView::moved(std::size_t from, Move move)
     case Move::LineEnd:
         return store.lineEnd(line);
     case Move::PreviousLine:
-        return line == 0 ? from : vertical(-1);
+        return vertical(-1);
     case Move::NextLine:
-        return line + 1 == store.lineCount() ? from : vertical(1);
+        return vertical(1);
     case Move::PreviousPage:
         verticalScrollBar()->setValue(verticalScrollBar()->value() - int(visibleLines));
         return vertical(-std::ptrdiff_t(visibleLines));
@@ -349,7 +370,9 @@ void EditorView::replaceSelection(std::string_view bytes, TextDocument::EditKind
             change =
                 TextChange{accessible->unitsBefore(start), selectedBytes(), std::string(bytes)};
     }
-    m_document.edit(start, selectionLength(), bytes, kind, {m_anchor, m_caret}, {after, after});
+    if (!m_document.fits(start, selectionLength(), bytes))
+        throw ECapacityError();
+    m_document.edit(start, selectionLength(), bytes, kind);
     m_anchor = m_caret = after;
     // Unless the edit made or removed a line break, the lines after it keep their numbers
     // and their layouts.
@@ -422,9 +445,7 @@ void EditorView::undo()
 {
     if (!m_document.canUndo())
         return;
-    const TextDocument::Selection selection = m_document.undo();
-    m_anchor = selection.anchor;
-    m_caret = selection.position;
+    m_anchor = m_caret = m_document.undo();
     afterEdit(0);
 }
 
@@ -432,9 +453,7 @@ void EditorView::redo()
 {
     if (!m_document.canRedo())
         return;
-    const TextDocument::Selection selection = m_document.redo();
-    m_anchor = selection.anchor;
-    m_caret = selection.position;
+    m_anchor = m_caret = m_document.redo();
     afterEdit(0);
 }
 
@@ -788,30 +807,24 @@ bool EditorView::handleEditKey(QKeyEvent *event)
     } else if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier)) {
         // One code point at a time, so that a combining mark can be taken off its letter.
         if (selectionLength() == 0 && m_caret > 0) {
-            const std::size_t previous = previousPosition(m_caret, false);
-            const std::size_t line = m_document.store().lineOf(m_caret);
-            const LineSpan span = lineSpan(line);
-            std::size_t start = previous;
-            if (previous >= span.start) {
-                const std::size_t k = LayoutCache::pieceOf(
-                    m_document.store(), span.start, span.length, m_caret - span.start);
-                const LayoutCache::Piece *piece = &pieceAt(line, k);
-                int unit = piece->unitAt(m_caret - span.start - piece->start);
-                if (unit > 0) {
-                    --unit;
-                    if (unit > 0 && piece->text[unit].isLowSurrogate() &&
-                        piece->text[unit - 1].isHighSurrogate())
-                        --unit;
-                    start = span.start + piece->start + piece->byteAt(unit);
-                }
-            }
+            const TextStore &store = m_document.store();
+            const std::size_t lineStart = store.lineStart(store.lineOf(m_caret));
+            const std::size_t start = m_caret > lineStart
+                                          ? Shown::CodePointStart(store, m_caret - 1, lineStart)
+                                          : previousPosition(m_caret, false);
             m_anchor = start;
+            replaceSelection({}, TextDocument::EditKind::Backspace);
+        } else {
+            deleteSelection();
         }
-        deleteSelection();
     } else if (event->matches(QKeySequence::Delete)) {
-        if (selectionLength() == 0)
+        if (selectionLength() == 0) {
             m_anchor = nextPosition(m_caret, false);
-        deleteSelection();
+            if (m_anchor != m_caret)
+                replaceSelection({}, TextDocument::EditKind::Delete);
+        } else {
+            deleteSelection();
+        }
     } else {
         return false;
     }
@@ -830,14 +843,8 @@ void EditorView::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    const QString typed = event->text();
-    // As Qt's own text controls: Ctrl (with or without Shift) makes a command, any other
-    // modifier (AltGr included) still types.
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    const bool command =
-        modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier);
-    if (!typed.isEmpty() && !command && typed.front().isPrint()) {
-        replaceSelection(ByteMapping::Encode(typed), TextDocument::EditKind::Typing);
+    if (isTypedText(event)) {
+        replaceSelection(ByteMapping::Encode(event->text()), TextDocument::EditKind::Typing);
         event->accept();
         return;
     }
@@ -853,8 +860,7 @@ bool EditorView::event(QEvent *event)
         // (menus' access keys) unless they are editing keys below.
         const Qt::KeyboardModifiers modifiers =
             key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier | Qt::GroupSwitchModifier);
-        const bool printable =
-            !key->text().isEmpty() && key->text().front().isPrint() && modifiers == Qt::NoModifier;
+        const bool printable = isTypedText(key) && modifiers == Qt::NoModifier;
         static const QKeySequence::StandardKey editing[] = {
             QKeySequence::Undo,
             QKeySequence::Redo,
@@ -1094,21 +1100,15 @@ void EditorView::dropEvent(QDropEvent *event)
             return;
         }
         // Out of its place and into the new one, as one step of the history.
-        const std::string moving = selectedBytes();
         const std::size_t firstLine = m_document.store().lineOf(std::min(start, at));
-        const std::size_t target = at > end ? at - moving.size() : at;
-        const TextDocument::Selection before{m_anchor, m_caret};
-        const TextDocument::Selection after{target, target + moving.size()};
-        m_document.edit(start, moving.size(), {}, TextDocument::EditKind::Other, before, after);
+        std::size_t target = 0;
         try {
-            m_document.edit(target, 0, moving, TextDocument::EditKind::Joined, before, after);
-        } catch (...) {
-            m_document.undo(); // the text goes back where it was
-            m_document.closeStep();
-            throw;
+            target = m_document.move(start, end - start, at);
+        } catch (const std::length_error &) {
+            throw ECapacityError();
         }
-        m_anchor = after.anchor;
-        m_caret = after.position;
+        m_anchor = target;
+        m_caret = target + (end - start);
         afterEdit(firstLine);
         event->setDropAction(Qt::MoveAction);
         event->accept();

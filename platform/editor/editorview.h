@@ -36,6 +36,9 @@ public:
     ~EditorView() override;
 
     const TextDocument &document() const { return m_document; }
+    // The most bytes an edit may leave (CountedSize): a larger edit is refused with the
+    // capacity error, and the text stays as it was.
+    void setCapacity(std::size_t bytes) { m_document.setCapacity(bytes); }
     // Replaces the whole text as the program does: no edit is reported, the history is
     // cleared, the caret goes to the start.
     void setText(TextStore text);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "layoutcache.h"
 
-#include "bytemapping.h"
+#include "shown.h"
 #include "textstore.h"
 
 #include <QFontMetricsF>
@@ -11,41 +11,14 @@
 #include <algorithm>
 #include <optional>
 
-namespace {
-
-// Bytes that unit i of decoded text came from. A pair counts at its second half, so
-// that both halves start at the same byte and the caret never stands between them.
-std::size_t sourceBytes(char16_t c)
-{
-    if (c >= ByteMapping::EscapeBase && c <= ByteMapping::EscapeBase + 0xFF)
-        return 1;
-    if (c == u'\n') // a line break, CR LF
-        return 2;
-    if (c < 0x80)
-        return 1;
-    if (c < 0x800)
-        return 2;
-    if (c >= 0xD800 && c <= 0xDBFF)
-        return 0;
-    if (c >= 0xDC00 && c <= 0xDFFF)
-        return 4;
-    return 3;
-}
-
-} // namespace
-
 QString DecodeWithOffsets(std::string_view bytes, std::vector<std::uint32_t> &unitBytes)
 {
-    QString text = ByteMapping::Decode(bytes);
-    const auto *u = reinterpret_cast<const char16_t *>(text.utf16());
-    const std::size_t n = std::size_t(text.size());
-    unitBytes.resize(n + 1);
-    std::uint32_t at = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        unitBytes[i] = at;
-        at += std::uint32_t(sourceBytes(u[i]));
-    }
-    unitBytes[n] = std::uint32_t(bytes.size());
+    QString text(qsizetype(bytes.size()), Qt::Uninitialized);
+    unitBytes.resize(bytes.size() + 1);
+    const std::size_t units =
+        Shown::Decode(bytes, reinterpret_cast<char16_t *>(text.data()), unitBytes.data());
+    text.truncate(qsizetype(units));
+    unitBytes.resize(units + 1);
     return text;
 }
 
@@ -127,10 +100,7 @@ std::optional<std::size_t> LayoutCache::flagBoundary(const TextStore &store,
                static_cast<unsigned char>(bytes[3]) >= 0xA6 &&
                static_cast<unsigned char>(bytes[3]) <= 0xBF;
     };
-    std::size_t lead = at;
-    for (int step = 0; step < 3 && lead > 0 && IsContinuationByte(store.at(lineStart + lead));
-         ++step)
-        --lead;
+    const std::size_t lead = Shown::CodePointStart(store, lineStart + at, lineStart) - lineStart;
     const std::string here = store.text(lineStart + lead, std::min(2 * Size, lineLength - lead));
     if (!isIndicator(here))
         return std::nullopt;
@@ -155,10 +125,9 @@ std::size_t LayoutCache::characterBoundary(const TextStore &store,
 {
     // What comes before `at` decides where its character ends: decode from a little
     // before, from the start of a character.
-    std::size_t from = at > CutWindow ? at - CutWindow : 0;
-    for (int step = 0; step < 3 && from > 0 && IsContinuationByte(store.at(lineStart + from));
-         ++step)
-        --from;
+    const std::size_t from =
+        Shown::CodePointStart(store, lineStart + (at > CutWindow ? at - CutWindow : 0), lineStart) -
+        lineStart;
     const std::size_t to = std::min(lineLength, at + CutWindow);
     std::vector<std::uint32_t> unitBytes;
     const QString text = DecodeWithOffsets(store.text(lineStart + from, to - from), unitBytes);
@@ -173,12 +142,7 @@ std::size_t LayoutCache::characterBoundary(const TextStore &store,
     if (boundary > 0 && (boundary < text.size() || to == lineLength))
         return from + unitBytes[std::size_t(boundary)];
     // One character longer than the window (no text has them): at least a whole code point.
-    std::size_t start = at;
-    for (int step = 0;
-         step < 3 && start < lineLength && IsContinuationByte(store.at(lineStart + start));
-         ++step)
-        ++start;
-    return std::min(start, lineLength);
+    return std::min(Shown::CodePointBoundary(store, lineStart + at) - lineStart, lineLength);
 }
 
 std::size_t LayoutCache::pieceOf(const TextStore &store,

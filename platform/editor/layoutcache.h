@@ -96,11 +96,5 @@ private:
     std::size_t m_layoutsMade = 0;
 };
 
-// Whether a byte continues a UTF-8 sequence: no cut of the text goes before one.
-inline bool IsContinuationByte(char c)
-{
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
 // The text a piece of bytes shows (the byte mapping), with the byte offset of each unit.
 QString DecodeWithOffsets(std::string_view bytes, std::vector<std::uint32_t> &unitBytes);

@@ -88,9 +88,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const std::string bytes = input.bytes(input.next() % 24);
             store.replace(offset, length, bytes);
             model.replace(offset, length, bytes);
-        } else if (op == 4) {
+        } else if (op == 4 && input.next() % 2 == 0) {
             snapshot = store;
             snapshotModel = model;
+        } else if (op == 4) {
+            // A slice put back elsewhere, as the undo history does.
+            const std::size_t from = input.below(model.size() + 1);
+            const std::size_t length = std::min(model.size() - from, input.below(64));
+            const std::size_t at = input.below(model.size() + 1);
+            const std::size_t removed = std::min(model.size() - at, input.below(24));
+            const TextStore slice = store.slice(from, length);
+            const std::string sliced = model.substr(from, length);
+            checkStore(slice, sliced);
+            store.replace(at, removed, slice);
+            model.replace(at, removed, sliced);
         } else if (op == 5) {
             const std::size_t offset = input.below(model.size() + 1);
             const std::size_t pair = model.find("\r\n", offset);

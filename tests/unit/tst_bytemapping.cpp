@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "bytemapping.h"
-#include "memo.h"
 
-#include <QApplication>
 #include <QTest>
 
 #include <random>
@@ -51,7 +49,7 @@ std::string everyCodePoint()
         if (cp < 0xD800 || cp > 0xDFFF)
             all += utf8(cp);
         if (cp % 64 == 63)
-            all += "\r\n"; // keeps the widget's lines short
+            all += "\r\n";
     }
     return all;
 }
@@ -68,8 +66,6 @@ private slots:
     void roundTrips_data();
     void roundTrips();
     void randomBytesRoundTrip();
-    void roundTripsThroughTheWidget_data();
-    void roundTripsThroughTheWidget();
     void foreignTextTakesEveryBreak();
     void foreignTextReadsTheBytesAsUtf8_data();
     void foreignTextReadsTheBytesAsUtf8();
@@ -153,47 +149,11 @@ void tst_ByteMapping::randomBytesRoundTrip()
     }
 }
 
-void tst_ByteMapping::roundTripsThroughTheWidget_data()
-{
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("every byte in context") << bytesOf(everyByteInContext());
-    QTest::newRow("every code point") << bytesOf(everyCodePoint());
-    QTest::newRow("special code points")
-        << bytesOf(utf8(0xA0) + "a" + utf8(0x2028) + "b" + utf8(0x2029) + "c" + utf8(0xFDD0) + "d" +
-                   utf8(0xFDD1) + utf8(0xFFFC) + utf8(0xFFFD) + utf8(0x10080) + "\r\n");
-    QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbfline\r\n");
-    QTest::newRow("NULs") << QByteArray("\0\0a\0\r\n\0", 8);
-    QTest::newRow("breaks in every combination")
-        << QByteArray("\r\n\r\n\n\r\r\r\n\n\n\rx\r\ny\rz\n\r\n\r");
-    QTest::newRow("ends in CR LF") << QByteArray("a\r\nb\r\n");
-    QTest::newRow("only a break") << QByteArray("\r\n");
-    QTest::newRow("tabs and spaces") << QByteArray("\t a \t\r\n  ");
-}
-
-void tst_ByteMapping::roundTripsThroughTheWidget()
-{
-    QFETCH(QByteArray, bytes);
-    TMemo memo;
-    memo.SetText(bytes.toStdString());
-    const QByteArray back = bytesOf(memo.Text());
-    if (back != bytes) {
-        qsizetype i = 0;
-        while (i < back.size() && i < bytes.size() && back[i] == bytes[i])
-            ++i;
-        QFAIL(qPrintable(QStringLiteral("differs at byte %1: %2 became %3")
-                             .arg(i)
-                             .arg(QString::fromLatin1(bytes.mid(i, 8).toHex(' ')))
-                             .arg(QString::fromLatin1(back.mid(i, 8).toHex(' ')))));
-    }
-}
-
 void tst_ByteMapping::foreignTextTakesEveryBreak()
 {
-    const QString shown = FromForeignText(QStringLiteral("a\r\nb\rc\nd\u2028e"));
-    QCOMPARE(bytesOf(Encode(shown)),
+    QCOMPARE(bytesOf(BytesFromForeignText(QStringLiteral("a\r\nb\rc\nd\u2028e\u2029f"))),
              QByteArray("a\r\nb\r\nc\r\nd\xe2\x80\xa8"
-                        "e"));
-    QCOMPARE(ToForeignText(QStringLiteral("a\u2029b")), QStringLiteral("a\nb"));
+                        "e\r\nf"));
 }
 
 void tst_ByteMapping::foreignTextReadsTheBytesAsUtf8_data()
@@ -222,8 +182,8 @@ void tst_ByteMapping::foreignTextReadsTheBytesAsUtf8()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, foreign);
-    QCOMPARE(ToForeignText(Decode(bytes.toStdString())), foreign);
+    QCOMPARE(ForeignTextFromBytes(bytes.toStdString()), foreign);
 }
 
-QTEST_MAIN(tst_ByteMapping)
+QTEST_GUILESS_MAIN(tst_ByteMapping)
 #include "tst_bytemapping.moc"

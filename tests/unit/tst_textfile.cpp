@@ -62,6 +62,7 @@ private slots:
     void refusesWhatItCannotRead();
     void refusesAFileOverTheLimitBeforeReading();
     void readTextConvertsLineBreaksAsItReads();
+    void readTextChecksTheLimitAfterTheConversion_data();
     void readTextChecksTheLimitAfterTheConversion();
 
     void savesNewFileWithTheUsualMode();
@@ -179,13 +180,33 @@ void tst_TextFile::readTextConvertsLineBreaksAsItReads()
     QCOMPARE(bytes(read.text()), bytes(TextFile::NormalizeLineBreaks(text)));
 }
 
+void tst_TextFile::readTextChecksTheLimitAfterTheConversion_data()
+{
+    // The limit counts the converted text less a final line break, so that a text the
+    // editor gave a final break (a page switch does) opens again.
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("breaks made CR LF, the last not counted") << QByteArray(6, '\n') << 10 << true;
+    QTest::newRow("breaks made CR LF, one past") << QByteArray(6, '\n') << 9 << false;
+    QTest::newRow("the limit without a final break") << QByteArray("0123456789") << 10 << true;
+    QTest::newRow("one past without a final break") << QByteArray("0123456789") << 9 << false;
+    QTest::newRow("the limit and a final break") << QByteArray("0123456789\r\n") << 10 << true;
+    QTest::newRow("a second final break counts") << QByteArray("012345678\n\n") << 10 << false;
+}
+
 void tst_TextFile::readTextChecksTheLimitAfterTheConversion()
 {
+    QFETCH(QByteArray, contents);
+    QFETCH(int, limit);
+    QFETCH(bool, fits);
     const TempFolder folder;
-    const std::string path = folder.write("breaks", std::string(6, '\n'));
-    QCOMPARE(TextFile::ReadText(path, 12).size(), std::size_t(12));
-    QCOMPARE(failureOf([&] { TextFile::ReadText(path, 11); }),
-             QStringLiteral("Text exceeds memo capacity"));
+    const std::string path = folder.write("text", contents.toStdString());
+    if (fits)
+        QVERIFY(TextFile::ReadText(path, std::size_t(limit)).size() >= std::size_t(limit));
+    else
+        QCOMPARE(failureOf([&] { TextFile::ReadText(path, std::size_t(limit)); }),
+                 QStringLiteral("Text exceeds memo capacity"));
 }
 
 void tst_TextFile::savesNewFileWithTheUsualMode()

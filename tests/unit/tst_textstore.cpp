@@ -122,6 +122,7 @@ private slots:
     void editsMatchAString_data();
     void editsMatchAString();
     void randomEditsMatchAString();
+    void slicesAndStoresPutInMatchAString();
     void copiesShareChunksUntilEdited();
     void outOfRangeChangesNothing();
     void builderMatchesTheLineBreakRule_data();
@@ -215,6 +216,38 @@ void tst_TextStore::randomEditsMatchAString()
                 model.replace(offset, length, bytes);
                 store.replace(offset, length, bytes);
             }
+            checkAgainst(store, model, step % 50 == 0);
+            if (QTest::currentTestFailed()) {
+                qWarning("chunk size %zu, step %d", chunkSize, step);
+                return;
+            }
+        }
+    }
+}
+
+void tst_TextStore::slicesAndStoresPutInMatchAString()
+{
+    // Slices of a text put back elsewhere in it, as the undo history does: every answer
+    // as the string's, the chunks within their bounds and no line break split.
+    std::mt19937 random(20261219);
+    const std::string alphabet = "\r\n\r\nab";
+    for (const std::size_t chunkSize : {2, 3, 4, 7, 16}) {
+        std::string model;
+        for (int i = 0; i < 600; ++i)
+            model += alphabet[std::size_t(i * 7 + i / 5) % alphabet.size()];
+        TextStore store(model, chunkSize);
+        for (int step = 0; step < 300; ++step) {
+            auto below = [&](std::size_t bound) {
+                return std::uniform_int_distribution<std::size_t>(0, bound)(random);
+            };
+            const std::size_t from = below(model.size());
+            const std::size_t length = below(std::min<std::size_t>(model.size() - from, 200));
+            const TextStore slice = store.slice(from, length);
+            checkAgainst(slice, model.substr(from, length), false);
+            const std::size_t at = below(model.size());
+            const std::size_t removed = below(std::min<std::size_t>(model.size() - at, 150));
+            model.replace(at, removed, model.substr(from, length));
+            store.replace(at, removed, slice);
             checkAgainst(store, model, step % 50 == 0);
             if (QTest::currentTestFailed()) {
                 qWarning("chunk size %zu, step %d", chunkSize, step);

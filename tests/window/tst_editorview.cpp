@@ -93,9 +93,10 @@ struct ViewFixture
     void press(const QString &key)
     {
         if (key.startsWith(QLatin1String("type:"))) {
-            // As a keyboard layout delivers them: a key event that carries the text.
-            for (const QChar c : key.mid(5)) {
-                QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            // As a keyboard layout delivers them: a key event per character, carrying
+            // its text (a pair of UTF-16 units for a character past U+FFFF).
+            for (const char32_t c : key.mid(5).toUcs4()) {
+                QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUcs4(&c, 1));
                 QApplication::sendEvent(&view, &typed);
             }
             return;
@@ -173,8 +174,10 @@ void TestEditorView::keys_data()
     row("home", "ab|cd\nef", {"Home"}, "|abcd\nef");
     row("down keeps the column", "a|bc\nxyz", {"Down"}, "abc\nx|yz");
     row("down through a short line", "abc|\nx\nabcd", {"Down", "Down"}, "abc\nx\nabc|d");
-    row("down on the last line stays", "a|b", {"Down"}, "a|b");
-    row("up on the first line stays", "a|b", {"Up"}, "a|b");
+    row("down on the last line goes to its end", "a|b\ncd", {"Down", "Down"}, "ab\ncd|");
+    row("up on the first line goes to its start", "a|b\ncd", {"Up"}, "|ab\ncd");
+    row("shift down on the last line selects to its end", "a|b", {"Shift+Down"}, "a^b|");
+    row("shift up on the first line selects to its start", "a|b", {"Shift+Up"}, "|a^b");
     row("page down to the last line", "a|b\ncd", {"PgDown"}, "ab\nc|d");
     row("page down on the last line", "ab\nc|d", {"PgDown"}, "ab\ncd|");
     row("page up on the first line", "a|b\ncd", {"PgUp"}, "|ab\ncd");
@@ -209,7 +212,50 @@ void TestEditorView::keys_data()
     row("undo typing", "|", {"type:xyz", "Ctrl+Z"}, "|");
     row("undo after a move is two steps", "|", {"type:ab", "Left", "type:c", "Ctrl+Z"}, "a|b");
     row("redo", "|", {"type:xy", "Ctrl+Z", "Ctrl+Shift+Z"}, "xy|");
-    row("undo a deletion puts the selection back", "a^bc|d", {"Delete", "Ctrl+Z"}, "a^bc|d");
+    row("undo a deletion puts the caret after the text", "a^bc|d", {"Delete", "Ctrl+Z"}, "abc|d");
+    row("typing after undoing a backspace keeps the text",
+        "hello|",
+        {"Backspace", "Ctrl+Z", "type:X"},
+        "helloX|");
+    row("a run of backspaces is one step",
+        "hello|",
+        {"Backspace", "Backspace", "Ctrl+Z"},
+        "hello|");
+    row("a run of deletes is one step", "|hello", {"Delete", "Delete", "Ctrl+Z"}, "he|llo");
+    row("redo a run of backspaces",
+        "hello|",
+        {"Backspace", "Backspace", "Ctrl+Z", "Ctrl+Shift+Z"},
+        "hel|");
+    row("type a character past U+FFFF", "e|f", {"type:\xf0\x9f\x98\x80"}, "e\xf0\x9f\x98\x80|f");
+    row("type format characters",
+        "|",
+        {"type:\xe2\x80\x8c\xe2\x80\x8d\xe2\x80\x8e\xe2\x80\x8f"},
+        "\xe2\x80\x8c\xe2\x80\x8d\xe2\x80\x8e\xe2\x80\x8f|");
+    row("type private-use characters",
+        "|",
+        {"type:\xee\x80\x80\xf3\xb0\x80\x80"},
+        "\xee\x80\x80\xf3\xb0\x80\x80|");
+    // Characters past U+FFFF whose second UTF-16 half lies among the placeholders
+    // (U+DC80..U+DD7F) and at the edges of the planes.
+    for (const char *c : {"\xf0\x90\x80\x80",
+                          "\xf0\x90\x82\x80",
+                          "\xf0\x9f\x94\xa5",
+                          "\xf0\x9f\x92\xaf",
+                          "\xf0\x9f\x98\x80",
+                          "\xf0\xa0\x82\x80",
+                          "\xf4\x8f\xbf\xbf"}) {
+        const std::string ch(c);
+        const QByteArray name = QByteArray::fromStdString(ch).toHex();
+        QTest::newRow(("right then type after " + name).constData())
+            << QString::fromStdString("|" + ch + "ab") << QStringList{"Right", "type:x"}
+            << QString::fromStdString(ch + "x|ab");
+        QTest::newRow(("left over " + name).constData())
+            << QString::fromStdString("a" + ch + "|b") << QStringList{"Left", "Shift+Right"}
+            << QString::fromStdString("a^" + ch + "|b");
+        QTest::newRow(("backspace and delete " + name).constData())
+            << QString::fromStdString(ch + ch + "|" + ch + ch) << QStringList{"Backspace", "Delete"}
+            << QString::fromStdString(ch + "|" + ch);
+    }
 }
 
 void TestEditorView::keys()

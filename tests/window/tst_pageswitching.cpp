@@ -24,7 +24,7 @@ private slots:
     void undoNeverBringsAnotherPagesText();
     void clickingTheSelectedTabRunsNothing();
     void wheelOverTheStripSwitchesThroughBothSteps();
-    void pageOfMoreBytesThanTheCapacityComesBack();
+    void pageAtTheCapacityTakesNoMoreAndOpensAgain();
     void failedSwitchLeavesEveryPageAsItWas_data();
     void failedSwitchLeavesEveryPageAsItWas();
 
@@ -136,22 +136,32 @@ void tst_PageSwitching::wheelOverTheStripSwitchesThroughBothSteps()
     QCOMPARE(f->memoText(), std::string("zero\r\n"));
 }
 
-void tst_PageSwitching::pageOfMoreBytesThanTheCapacityComesBack()
+void tst_PageSwitching::pageAtTheCapacityTakesNoMoreAndOpensAgain()
 {
     if (qEnvironmentVariableIsSet("ASAN_OPTIONS"))
         QSKIP("too slow under the sanitizers");
-    // Typed or pasted, a page may hold more bytes than the capacity counts characters:
-    // three bytes each here. Whatever was in the editing area must go back in.
-    const QString line = QString(63, QChar(0x20AC)) + u'\n';
-    const qsizetype lines = qsizetype(TMemo::Capacity / (63 * 3 + 2)) + 1024;
-    f->form->Memo1->insertPlainText(line.repeated(lines));
-    const std::size_t size = f->memoText().size();
-    QVERIFY(size > TMemo::Capacity);
+    // A page of exactly the capacity, without a final break: one key more is refused and
+    // changes nothing; the switch gives it a final break, and the file saved from it
+    // opens again.
+    f->form->Memo1->LoadStore(TextStore(std::string(TMemo::Capacity, 'x')));
+    f->dialogs.expectMessage(TModalResult::Ok);
+    f->type(QStringLiteral("y"));
+    QCOMPARE(f->dialogs.messageTexts().back(), QStringLiteral("Text exceeds memo capacity."));
+    QCOMPARE(f->memoText().size(), TMemo::Capacity);
+    QVERIFY(!f->form->Memo1->document().canUndo());
+
     f->form->FileNew->trigger();
     f->clickTab(1);
     f->clickTab(0);
-    QCOMPARE(f->memoText().size(), size);
-    QCOMPARE(f->form->TabSet1->TabIndex(), 0);
+    QCOMPARE(f->memoText().size(), TMemo::Capacity + 2);
+    const TempFolder folder;
+    const std::string path = folder.path("full.txt");
+    f->dialogs.expectSave(path);
+    f->form->FileSaveAs->trigger();
+    f->dialogs.expectOpen(path);
+    f->form->FileOpen->trigger();
+    QCOMPARE(f->dialogs.messageTexts().size(), std::size_t(1));
+    QCOMPARE(f->memoText().size(), TMemo::Capacity + 2);
 }
 
 void tst_PageSwitching::failedSwitchLeavesEveryPageAsItWas_data()

@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class TextStore;
+
+// The one rule between a page's bytes and the characters the editing area shows, and the
+// only code that walks UTF-8.
+//
+// Well-formed UTF-8 is shown as its characters and CR LF as a line break ('\n'). Every
+// other byte (invalid UTF-8, a lone CR or LF, and the bytes of the code points that would
+// break or hide a line) is shown as the lone low surrogate EscapeBase + byte, which
+// encoding turns back into that byte. A low surrogate right after a high surrogate is
+// always the second half of a pair, never a placeholder: the decoder never writes a
+// placeholder after a high surrogate, so decoding then encoding gives back any bytes.
+namespace Shown {
+
+constexpr char16_t EscapeBase = 0xDC80;
+
+// Length of the well-formed UTF-8 sequence at p (Unicode Table 3-7), or 0; cp gets its
+// code point.
+int WellFormedLength(const unsigned char *p, std::size_t avail, char32_t &cp);
+
+// Code points shown as placeholders although well-formed: they would end a line or vanish.
+constexpr bool IsPlaceholderCodePoint(char32_t cp)
+{
+    return cp == 0x2028 || cp == 0x2029 || cp == 0xFDD0 || cp == 0xFDD1;
+}
+
+constexpr bool IsContinuationByte(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// Bytes at the start of bytes (not empty) that show as one code point: CR LF (one break),
+// a well-formed sequence of a code point shown as itself, or else one byte (a
+// placeholder).
+std::size_t CodePointLength(std::string_view bytes);
+
+// How text leaves the editor for other programs: a byte that is not part of a
+// well-formed sequence becomes U+FFFD and every break (CR LF, a lone CR or LF) '\n'.
+enum class Mode { Shown, Foreign };
+
+// Decodes bytes into out, which has room for bytes.size() units (no byte yields more than
+// one unit, four bytes yield two), and answers the units written. When unitBytes is not
+// null it gets, for each unit, the offset of the byte it came from (both halves of a pair
+// get the pair's first byte, so that nothing stands between them), and then one more
+// entry: bytes.size().
+std::size_t Decode(std::string_view bytes,
+                   char16_t *out,
+                   std::uint32_t *unitBytes = nullptr,
+                   Mode mode = Mode::Shown);
+std::u16string Decode(std::string_view bytes, Mode mode = Mode::Shown);
+
+// The bytes that units show: each '\n' (and U+2029, a paragraph break from outside)
+// becomes CR LF, a placeholder its byte, a pair its four bytes; any other lone surrogate
+// is written in UTF-8's form of its value, which decoding shows byte by byte, so nothing
+// is dropped.
+std::string Encode(std::u16string_view units);
+
+// Where the code point holding offset starts, looking back no further than floor: an
+// offset inside a well-formed sequence goes to the sequence's first byte.
+std::size_t CodePointStart(const TextStore &store, std::size_t offset, std::size_t floor = 0);
+// The first code point boundary at or after offset.
+std::size_t CodePointBoundary(const TextStore &store, std::size_t offset);
+
+} // namespace Shown
