@@ -68,6 +68,10 @@ const std::string CopyCase = "Select All + Copy";
 const std::string PasteCase = "paste";
 const std::string SaveCase = "SavePage (current)";
 const std::string SaveOtherCase = "SavePage (not current)";
+const std::string DeleteAllCase = "Select All + Delete";
+const std::string UndoAllCase = "Undo of it";
+const std::string RedoAllCase = "Redo of it";
+const std::string HistoryMemoryCase = "resident after those";
 
 const std::vector<std::string> TextCases{LoadCase,
                                          SwitchCase,
@@ -81,7 +85,11 @@ const std::vector<std::string> TextCases{LoadCase,
                                          CopyCase,
                                          PasteCase,
                                          SaveCase,
-                                         SaveOtherCase};
+                                         SaveOtherCase,
+                                         DeleteAllCase,
+                                         UndoAllCase,
+                                         RedoAllCase,
+                                         HistoryMemoryCase};
 
 struct TextCase
 {
@@ -122,6 +130,11 @@ std::optional<Target> targetFor(const std::string &name, const TextCase &text)
         return Target{"< 1 s", 1000};
     if (name == PasteCase && text.paste && text.label == "10 MB")
         return Target{"< 0.2 s", 200};
+    if ((name == DeleteAllCase || name == UndoAllCase || name == RedoAllCase) &&
+        text.label == "1 GiB")
+        return Target{"< 50 ms", 50};
+    if (name == HistoryMemoryCase && text.label == "1 GiB")
+        return Target{"< 5 % more", 5};
     return std::nullopt;
 }
 
@@ -214,6 +227,60 @@ void runCopy(FormFixture &f, const TextCase &text, std::size_t bytes)
         std::printf("  the clipboard does not hold the text\n");
     clipboard->clear();
     press(form, Qt::Key_End, Qt::ControlModifier);
+}
+
+// Deleting the whole text, then undoing and redoing it, each until painted: the history
+// shares the text's chunks, so none of them copies the text, and the resident size after
+// them is what it was before.
+void runDeleteAll(FormFixture &f, const TextCase &text)
+{
+    TMainForm &form = *f.form;
+    const std::size_t size = form.Memo1->document().size();
+    const long before = statusKb("VmRSS");
+    auto shown = [&] {
+        return form.Memo1->document().size() == size;
+    };
+    const Sample remove = measure(
+        3,
+        [&] {
+            if (!shown())
+                press(form, Qt::Key_Z, Qt::ControlModifier);
+            press(form, Qt::Key_A, Qt::ControlModifier);
+        },
+        [&] { press(form, Qt::Key_Delete); });
+    const Sample undo = measure(
+        3,
+        [&] {
+            if (shown()) {
+                press(form, Qt::Key_A, Qt::ControlModifier);
+                press(form, Qt::Key_Delete);
+            }
+        },
+        [&] { press(form, Qt::Key_Z, Qt::ControlModifier); });
+    const Sample redo = measure(
+        3,
+        [&] {
+            if (!shown())
+                press(form, Qt::Key_Z, Qt::ControlModifier);
+        },
+        [&] { press(form, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); });
+    press(form, Qt::Key_Z, Qt::ControlModifier);
+    const long after = statusKb("VmRSS");
+    results.timing(DeleteAllCase, text.label, remove, targetFor(DeleteAllCase, text));
+    results.timing(UndoAllCase, text.label, undo, targetFor(UndoAllCase, text));
+    results.timing(RedoAllCase, text.label, redo, targetFor(RedoAllCase, text));
+    if (!shown())
+        std::printf("  undo did not give the text back\n");
+    if (before > 0 && after > 0) {
+        Row row;
+        row.name = HistoryMemoryCase;
+        row.size = text.label;
+        row.unit = Unit::Percent;
+        row.value = double(after - before) * 100 / double(before);
+        row.detail = "resident growth, " + std::to_string(before / 1024) + " MB before";
+        row.target = targetFor(HistoryMemoryCase, text);
+        results.add(std::move(row));
+    }
 }
 
 void runPaste(FormFixture &f, const TextCase &text, const std::string &bytes)
@@ -375,6 +442,7 @@ void runText(FormFixture &f, const TempFolder &folder, const TextCase &t)
                    measure(keys, {}, [&] { press(form, Qt::Key_X); }),
                    targetFor(KeyMiddleCase, t));
 
+    runDeleteAll(f, t);
     if (t.copy)
         runCopy(f, t, text.size());
     if (t.paste)

@@ -24,6 +24,7 @@
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
+#include <cctype>
 #include <climits>
 #include <cmath>
 
@@ -31,6 +32,9 @@ namespace {
 
 constexpr std::string_view LineBreak = "\r\n";
 constexpr int AutoScrollInterval = 50;
+// A piece of 4 KiB of the narrowest letters is wider than any screen; a few more allow
+// for a view that starts in the middle of one.
+constexpr std::size_t MostPiecesInView = 8;
 
 QClipboard *clipboard()
 {
@@ -144,7 +148,9 @@ std::vector<EditorView::PlacedPiece> EditorView::placedPieces(std::size_t line) 
         LayoutCache::pieceOf(store, span.start, span.length, std::min(guess, span.length));
     std::vector<PlacedPiece> placed;
     qreal x = qreal(LayoutCache::pieceStart(store, span.start, span.length, k)) * m_pitch;
-    for (; k < count && x <= right; ++k) {
+    // Pieces of characters without width (zero-width spaces, marks) never reach the
+    // right edge: no more are laid out than letters would need to fill any screen.
+    for (; k < count && x <= right && placed.size() < MostPiecesInView; ++k) {
         placed.push_back({k, x});
         x += pieceAt(line, k).width;
     }
@@ -238,6 +244,20 @@ std::size_t EditorView::snapped(std::size_t offset) const
 
 // Caret movement ---------------------------------------------------------------------
 
+bool EditorView::wordGoesOn(std::size_t at) const
+{
+    // Pieces of a long line start before a space or punctuation where there is one
+    // near; elsewhere they may cut a long word, which goes on across the edge.
+    const TextStore &store = m_document.store();
+    if (at == 0 || at >= store.size())
+        return false;
+    const auto inWord = [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b >= 0x80 || std::isalnum(b) || b == '_';
+    };
+    return inWord(store.at(at - 1)) && inWord(store.at(at));
+}
+
 std::size_t EditorView::nextPosition(std::size_t from, bool words) const
 {
     const TextStore &store = m_document.store();
@@ -245,12 +265,21 @@ std::size_t EditorView::nextPosition(std::size_t from, bool words) const
     const LineSpan span = lineSpan(line);
     if (from >= span.start + span.length)
         return line + 1 < store.lineCount() ? store.lineStart(line + 1) : from;
-    const std::size_t k = LayoutCache::pieceOf(store, span.start, span.length, from - span.start);
-    const LayoutCache::Piece &piece = pieceAt(line, k);
-    const int unit = piece.unitAt(from - span.start - piece.start);
-    const int next = piece.layout.nextCursorPosition(
-        unit, words ? QTextLayout::SkipWords : QTextLayout::SkipCharacters);
-    return span.start + piece.start + piece.byteAt(std::max(next, unit + 1));
+    const std::size_t count = LayoutCache::pieceCount(span.length);
+    std::size_t k = LayoutCache::pieceOf(store, span.start, span.length, from - span.start);
+    const LayoutCache::Piece *piece = &pieceAt(line, k);
+    int unit = piece->unitAt(from - span.start - piece->start);
+    for (;;) {
+        const int next =
+            std::max(piece->layout.nextCursorPosition(
+                         unit, words ? QTextLayout::SkipWords : QTextLayout::SkipCharacters),
+                     unit + 1);
+        const std::size_t at = span.start + piece->start + piece->byteAt(next);
+        if (!words || next < int(piece->text.size()) || k + 1 >= count || !wordGoesOn(at))
+            return at;
+        piece = &pieceAt(line, ++k);
+        unit = 0;
+    }
 }
 
 std::size_t EditorView::previousPosition(std::size_t from, bool words) const
@@ -267,9 +296,17 @@ std::size_t EditorView::previousPosition(std::size_t from, bool words) const
         piece = &pieceAt(line, --k);
         unit = int(piece->text.size());
     }
-    const int previous = piece->layout.previousCursorPosition(
-        unit, words ? QTextLayout::SkipWords : QTextLayout::SkipCharacters);
-    return span.start + piece->start + piece->byteAt(std::min(previous, unit - 1));
+    for (;;) {
+        const int previous =
+            std::min(piece->layout.previousCursorPosition(
+                         unit, words ? QTextLayout::SkipWords : QTextLayout::SkipCharacters),
+                     unit - 1);
+        const std::size_t at = span.start + piece->start + piece->byteAt(previous);
+        if (!words || previous > 0 || k == 0 || !wordGoesOn(at))
+            return at;
+        piece = &pieceAt(line, --k);
+        unit = int(piece->text.size());
+    }
 }
 
 std::size_t EditorView::moved(std::size_t from, Move move)
@@ -483,25 +520,47 @@ void EditorView::setPrimarySelection() const
 
 EditorView::Range EditorView::wordAt(std::size_t offset) const
 {
-    // The word, or the run of spaces or punctuation, that the offset is in.
-    const TextStore &store = m_document.store();
-    const std::size_t line = store.lineOf(offset);
-    const LineSpan span = lineSpan(line);
-    const std::size_t k = LayoutCache::pieceOf(store, span.start, span.length, offset - span.start);
-    const LayoutCache::Piece &piece = pieceAt(line, k);
-    const int unit = piece.unitAt(offset - span.start - piece.start);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Word, piece.text);
-    finder.setPosition(unit);
-    int end = unit < piece.text.size() ? finder.toNextBoundary() : unit;
-    finder.setPosition(unit);
-    int start =
-        finder.isAtBoundary() && unit < piece.text.size() ? unit : finder.toPreviousBoundary();
-    if (start < 0)
-        start = 0;
-    if (end < 0)
-        end = int(piece.text.size());
-    const std::size_t begin = span.start + piece.start;
-    return {begin + piece.byteAt(start), begin + piece.byteAt(end)};
+    // The word, or the run of spaces or punctuation, that the offset is in, within its
+    // piece; a word that a piece's edge cuts goes on into the piece beside it.
+    struct InPiece
+    {
+        Range range;
+        bool cutAtStart; // by the edge of its piece, not by the line's start or end
+        bool cutAtEnd;
+    };
+    const auto inPiece = [this](std::size_t at) -> InPiece {
+        const TextStore &store = m_document.store();
+        const std::size_t line = store.lineOf(at);
+        const LineSpan span = lineSpan(line);
+        const std::size_t k = LayoutCache::pieceOf(store, span.start, span.length, at - span.start);
+        const LayoutCache::Piece &piece = pieceAt(line, k);
+        const int unit = piece.unitAt(at - span.start - piece.start);
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Word, piece.text);
+        finder.setPosition(unit);
+        int end = unit < piece.text.size() ? finder.toNextBoundary() : unit;
+        finder.setPosition(unit);
+        int start =
+            finder.isAtBoundary() && unit < piece.text.size() ? unit : finder.toPreviousBoundary();
+        if (start < 0)
+            start = 0;
+        if (end < 0)
+            end = int(piece.text.size());
+        const std::size_t begin = span.start + piece.start;
+        return {{begin + piece.byteAt(start), begin + piece.byteAt(end)},
+                start == 0 && piece.start > 0,
+                end == int(piece.text.size()) && piece.end < span.length};
+    };
+    const InPiece found = inPiece(offset);
+    Range word = found.range;
+    for (InPiece at = found; at.cutAtStart && wordGoesOn(word.start);) {
+        at = inPiece(word.start - 1);
+        word.start = at.range.start;
+    }
+    for (InPiece at = found; at.cutAtEnd && wordGoesOn(word.end);) {
+        at = inPiece(word.end);
+        word.end = at.range.end;
+    }
+    return word;
 }
 
 EditorView::Range EditorView::lineAt(std::size_t offset) const

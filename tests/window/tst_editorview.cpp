@@ -134,6 +134,9 @@ private slots:
     void screenReadersReadTheText();
     void randomKeysAndClicksKeepCaretAndTextSound();
     void repaintLaysNothingOutAgain();
+    void longWordIsOneWord_data();
+    void longWordIsOneWord();
+    void longLineLaysOutOnlyWhatIsInView_data();
     void longLineLaysOutOnlyWhatIsInView();
     void caretStaysInViewAtTheEndOfALongLine();
     void caretStaysInViewInALineWiderThanTheScrollBarCounts();
@@ -593,17 +596,66 @@ void TestEditorView::repaintLaysNothingOutAgain()
     QCOMPARE(f.view.layoutCache().layoutsMade(), made);
 }
 
+void TestEditorView::longWordIsOneWord_data()
+{
+    // Words longer than the pieces a long line is laid out in, of letters and of letters
+    // beyond ASCII, with a word before and after.
+    QTest::addColumn<QByteArray>("letter");
+    QTest::newRow("ASCII") << QByteArray("w");
+    QTest::newRow("accented") << QByteArray("\xc3\xa9");
+}
+
+void TestEditorView::longWordIsOneWord()
+{
+    QFETCH(QByteArray, letter);
+    const std::string word = letter.repeated(20000 / letter.size()).toStdString();
+    ViewFixture f("|");
+    f.view.setText(TextStore("ab " + word + " cd"));
+    const std::size_t start = 3;
+    const std::size_t end = start + word.size();
+    f.view.setSelection(start, start);
+    f.press("Ctrl+Right");
+    QCOMPARE(f.view.caret(), end + 1);
+    f.press("Ctrl+Left");
+    QCOMPARE(f.view.caret(), start);
+    f.view.setSelection(end, end);
+    f.press("Ctrl+Left");
+    QCOMPARE(f.view.caret(), start);
+    f.view.setSelection(start + word.size() / 2, start + word.size() / 2);
+    f.press("Ctrl+Shift+Left");
+    QCOMPARE(f.view.caret(), start);
+    const QPoint middle = f.pointOf(f.view.caret() + word.size() / 2);
+    QTest::mouseDClick(f.view.viewport(), Qt::LeftButton, {}, middle);
+    QCOMPARE(f.view.selectionStart(), start);
+    QCOMPARE(f.view.selectionEnd(), end);
+    f.view.setSelection(start, start);
+    f.press("Ctrl+Delete");
+    QCOMPARE(f.view.text(), std::string("ab cd"));
+}
+
+void TestEditorView::longLineLaysOutOnlyWhatIsInView_data()
+{
+    // Pieces of characters without width never reach the right edge: what is laid out
+    // must be bounded by count, not by width alone.
+    QTest::addColumn<QByteArray>("character");
+    QTest::newRow("letters") << QByteArray("w");
+    QTest::newRow("zero-width spaces") << QByteArray("\xe2\x80\x8b");
+    QTest::newRow("zero-width joiners") << QByteArray("\xe2\x80\x8d");
+    QTest::newRow("combining marks") << QByteArray("\xcc\x81");
+}
+
 void TestEditorView::longLineLaysOutOnlyWhatIsInView()
 {
+    QFETCH(QByteArray, character);
     ViewFixture f("|");
-    f.view.setText(TextStore(std::string(1 << 20, 'w')));
+    f.view.setText(TextStore(character.repeated((1 << 20) / character.size()).toStdString()));
     f.view.viewport()->repaint();
     f.press("End");
     f.view.viewport()->repaint();
     f.press("type:x");
     f.view.viewport()->repaint();
     // A few pieces at the start, at the end and after the edit: never the whole line.
-    QVERIFY2(f.view.layoutCache().layoutsMade() < 20,
+    QVERIFY2(f.view.layoutCache().layoutsMade() < 60,
              qPrintable(QString::number(f.view.layoutCache().layoutsMade())));
 }
 
