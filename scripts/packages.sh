@@ -1,4 +1,4 @@
 # The Debian packages the editor needs to build and run, and those its tests add.
 BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev fonts-liberation)
-TEST_PACKAGES=(xvfb xauth x11-utils xdotool xclip openbox imagemagick desktop-file-utils appstream fonts-dejavu-core
+TEST_PACKAGES=(xvfb xauth x11-utils xdotool xclip openbox imagemagick desktop-file-utils appstream fonts-dejavu-core strace
                clang libclang-rt-14-dev attr acl libbenchmark-dev)
