@@ -17,6 +17,9 @@ expected=(
     bin/quillora
     share/applications/$id.desktop
     share/metainfo/$id.metainfo.xml
+    share/man/man1/quillora.1.gz
+    share/doc/quillora/copyright
+    share/doc/quillora/changelog.gz
 )
 for size in 16 32 48 64 128; do
     expected+=(share/icons/hicolor/${size}x${size}/apps/$id.png)
