@@ -2,7 +2,7 @@
 # Run at install time, with the prefix of that install (`cmake --install --prefix`, or
 # CPack's): the desktop entry names the binary by its installed path, so that the desktop
 # starts it whether or not that prefix's bin folder is on PATH.
-# In: QUILLORA_DESKTOP_TEMPLATE, QUILLORA_DESKTOP_OUT.
+# In: QUILLORA_DESKTOP_TEMPLATE, and QUILLORA_DESKTOP_WORK, a folder of the build tree.
 set(binary "${CMAKE_INSTALL_PREFIX}/bin/quillora")
 if(NOT IS_ABSOLUTE "${binary}")
     message(FATAL_ERROR "The install prefix must be an absolute path: ${CMAKE_INSTALL_PREFIX}")
@@ -25,6 +25,10 @@ string(REPLACE "\\" "\\\\" tryexec "${binary}")
 
 set(QUILLORA_EXEC "${exec}")
 set(QUILLORA_TRYEXEC "${tryexec}")
-configure_file("${QUILLORA_DESKTOP_TEMPLATE}" "${QUILLORA_DESKTOP_OUT}" @ONLY)
-file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/share/applications" TYPE FILE
-    FILES "${QUILLORA_DESKTOP_OUT}")
+# One file for each destination, since installs from one build tree may run at once.
+string(SHA1 destination "$ENV{DESTDIR}|${CMAKE_INSTALL_PREFIX}")
+get_filename_component(name "${QUILLORA_DESKTOP_TEMPLATE}" NAME_WLE)
+set(entry "${QUILLORA_DESKTOP_WORK}/${destination}/${name}")
+configure_file("${QUILLORA_DESKTOP_TEMPLATE}" "${entry}" @ONLY)
+file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/share/applications" TYPE FILE FILES "${entry}")
+file(REMOVE_RECURSE "${QUILLORA_DESKTOP_WORK}/${destination}")
