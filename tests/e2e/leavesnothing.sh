@@ -31,7 +31,9 @@ snapshot() {
 }
 snapshot >"$WORK/before"
 
-# Started under strace, to see every file the process and its helpers touch.
+# Started under strace, to see every file the process and its helpers touch. A sanitized
+# build checks for leaks at exit by stopping its threads through ptrace, which strace holds.
+[[ -z "${ASAN_OPTIONS:-}" ]] || export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"
 (cd "$WORK" && exec strace -f -qq -e trace=%file -o "$WORK/trace" "$QUILLORA") >"$APP_LOG" 2>&1 &
 tracer=$!
 OWN_PIDS+=("$tracer")
