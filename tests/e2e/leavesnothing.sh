@@ -2,7 +2,8 @@
 # A run in a fresh home through both file dialogs, the font and the colour dialog, ended
 # with File > Exit. Qt's dialogs keep folders and colours in settings files of their own;
 # the editor reads none (the open dialog starts in the working folder, not in the folder a
-# settings file names) and leaves nothing behind but the file it saved.
+# settings file names, and keeps the folder it goes to for the run only) and leaves nothing
+# behind but the file it saved.
 source "$(dirname "$0")/harness.sh"
 start_x
 
@@ -13,6 +14,7 @@ mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STA
     "$XDG_CONFIG_DIRS" "$WORK/elsewhere"
 printf 'here' >"$WORK/probe.txt"
 printf 'elsewhere' >"$WORK/elsewhere/probe.txt"
+printf 'other' >"$WORK/elsewhere/other.txt"
 # What Qt's dialogs write, as they write it, pointing at another folder.
 for folder in "$XDG_CONFIG_HOME" "$XDG_CONFIG_DIRS"; do
     cat >"$folder/QtProject.conf" <<CONF
@@ -46,12 +48,24 @@ focus "$MAIN_WINDOW"
 keys ctrl+o
 answer_file_dialog "Open" "probe.txt"
 expect_page 'here' "opening probe.txt from the start folder"
+# For the run, the dialog keeps the folder it was last in: a folder name and Enter go there.
+keys ctrl+o
+expect_window "Open"
+keys ctrl+a
+type_text "elsewhere"
+keys Return
+sleep 0.5
+answer_file_dialog "Open" "other.txt"
+expect_page 'other' "opening other.txt in the folder gone to"
+keys ctrl+o
+answer_file_dialog "Open" "probe.txt"
+expect_page 'elsewhere' "opening probe.txt again"
 
 keys End
 type_text " and there"
 keys alt+f a
 answer_file_dialog "Save As" "$HOME/saved.txt"
-expect_bytes "$HOME/saved.txt" 'here and there'
+expect_bytes "$HOME/saved.txt" 'elsewhere and there'
 
 keys alt+o f
 expect_window "Font"
@@ -77,6 +91,6 @@ read_settings=$(grep -o '"[^"]*QtProject\.conf[^"]*"' "$WORK/trace" | grep -v '^
 
 snapshot >"$WORK/after"
 changes=$(diff "$WORK/before" "$WORK/after" | grep '^[<>]' || true)
-[[ $(wc -l <<<"$changes") -eq 1 && "$changes" == "> home/saved.txt file 14 "* ]] \
+[[ $(wc -l <<<"$changes") -eq 1 && "$changes" == "> home/saved.txt file 19 "* ]] \
     || fail "the run should have added home/saved.txt and changed nothing else; it made: $changes"
 echo "leavesnothing: passed"
