@@ -2,6 +2,7 @@
 #include "aboutform.h"
 #include "application.h"
 #include "mainform.h"
+#include "nosettings.h"
 #include "qtdialogs.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@ int main(int argc, char *argv[])
     // reports, instead of ending the program with every unsaved page.
     std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
+    keepNoSettings();
     QApplication qt(argc, argv);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/res/quillora.png")));
     QGuiApplication::setDesktopFileName(QStringLiteral("example.tarnwick.Quillora"));
