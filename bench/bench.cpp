@@ -124,6 +124,8 @@ std::optional<Target> targetFor(const std::string &name, const TextCase &text)
         return frame;
     if (name == KeyEndCase && text.label == "1 MB line")
         return frame;
+    if ((name == KeyEndCase || name == KeyMiddleCase) && text.kind == TextKind::ZeroWidthLine)
+        return frame;
     if ((name == CtrlEndCase || name == PageDownCase || name == JumpCase) && text.label == "1 GiB")
         return frame;
     if (name == CopyCase && text.copy && text.label == "100 MB")
@@ -436,7 +438,7 @@ void runText(FormFixture &f, const TempFolder &folder, const TextCase &t)
                            paint(viewport);
                        }),
                    targetFor(JumpCase, t));
-    caretToMiddle(form, t.kind == TextKind::Line);
+    caretToMiddle(form, t.kind == TextKind::Line || t.kind == TextKind::ZeroWidthLine);
     results.timing(KeyMiddleCase,
                    label,
                    measure(keys, {}, [&] { press(form, Qt::Key_X); }),
@@ -583,7 +585,8 @@ std::vector<TextCase> texts(bool smoke)
          .copy = true,
          .store = true},
         {.label = "100 MB", .size = 100 * MB, .repeats = 3, .copy = true},
-        {.label = "1 GiB", .size = GiB},
+        // A mebibyte short of the capacity, which edits too are held to: room for the keys.
+        {.label = "1 GiB", .size = GiB - MiB},
     };
     if (const std::optional<std::size_t> capacity = capacityBelowAGigabyte()) {
         std::printf("capacity: the longest log-like text the editing area takes, %s\n",
@@ -604,6 +607,12 @@ std::vector<TextCase> texts(bool smoke)
                    .reference = true,
                    .atRest = true});
     all.push_back({.label = "100 MB line", .kind = Line, .size = 100 * MB});
+    // Characters without width: what is laid out must not depend on reaching the edge.
+    all.push_back({.label = "64 MiB line of U+200B",
+                   .kind = TextKind::ZeroWidthLine,
+                   .size = 64 * MiB - 64 * MiB % 3,
+                   .repeats = 3,
+                   .atRest = true});
     return all;
 }
 

@@ -105,11 +105,18 @@ public:
         case TextKind::LineBreaks:
             block.assign(size, '\n');
             break;
+        case TextKind::ZeroWidthLine:
+            // Its three bytes go on across blocks.
+            block.resize(size);
+            for (char &c : block)
+                c = "\xe2\x80\x8b"[m_phase++ % 3];
+            break;
         }
     }
 
 private:
     TextKind m_kind;
+    std::size_t m_phase = 0;
     LogLines m_log;
 };
 

@@ -17,6 +17,7 @@ enum class TextKind {
     Log,        // log-like lines of 40 to 120 bytes, CR LF separated
     Line,       // one line without a break
     LineBreaks, // nothing but LF
+    ZeroWidthLine, // one line of U+200B ZERO WIDTH SPACE, characters that have no width
 };
 
 std::string makeText(TextKind kind, std::size_t size);
