@@ -11,7 +11,6 @@
 #include <QAction>
 #include <QMenu>
 #include <QTest>
-#include <QTextDocument>
 
 #include <unistd.h>
 

@@ -140,8 +140,8 @@ void tst_PageSwitching::pageOfMoreBytesThanTheCapacityComesBack()
 {
     if (qEnvironmentVariableIsSet("ASAN_OPTIONS"))
         QSKIP("too slow under the sanitizers");
-    // Typed or pasted, a page may hold more bytes than the capacity counts characters:
-    // three bytes each here. Whatever was in the editing area must go back in.
+    // Only a load is held to the capacity: typed or pasted, a page may grow past it.
+    // Whatever was in the editing area must go back in.
     const QString line = QString(63, QChar(0x20AC)) + u'\n';
     const qsizetype lines = qsizetype(TMemo::Capacity / (63 * 3 + 2)) + 1024;
     f->form->Memo1->insertPlainText(line.repeated(lines));
