@@ -31,6 +31,20 @@ FormFixture::FormFixture(bool shown)
     }
 }
 
+void WindowSuite::init()
+{
+    f = std::make_unique<FormFixture>();
+    folder = std::make_unique<TempFolder>();
+}
+
+void WindowSuite::cleanup()
+{
+    const QString problems = f->dialogs.problems();
+    f.reset();
+    folder.reset();
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+}
+
 FormFixture::~FormFixture()
 {
     m_application.reset();

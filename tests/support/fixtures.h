@@ -5,6 +5,7 @@
 #include "scripteddialogs.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -61,4 +62,20 @@ public:
 
 private:
     QTemporaryDir m_dir;
+};
+
+// The base of a window suite: before each test function the two windows afresh and an
+// empty temporary folder; after it both are gone, and the function fails when a scripted
+// dialog was not asked for or an unscripted one came.
+class WindowSuite : public QObject
+{
+    Q_OBJECT
+
+protected:
+    std::unique_ptr<FormFixture> f;
+    std::unique_ptr<TempFolder> folder;
+
+private slots:
+    void init();
+    void cleanup();
 };

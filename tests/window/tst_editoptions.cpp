@@ -80,14 +80,11 @@ void acceptNextDialog()
 Q_DECLARE_METATYPE(Clip)
 Q_DECLARE_METATYPE(Route)
 
-class tst_EditOptions : public QObject
+class tst_EditOptions : public WindowSuite
 {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-
     void editMenuStates_data();
     void editMenuStates();
     void copyKeepsThePageUnmodifiedCutAndPasteMarkIt_data();
@@ -104,20 +101,7 @@ private slots:
 
 private:
     void prepare(bool selection, Clip clip);
-    std::unique_ptr<FormFixture> f;
 };
-
-void tst_EditOptions::init()
-{
-    f = std::make_unique<FormFixture>();
-}
-
-void tst_EditOptions::cleanup()
-{
-    const QString problems = f->dialogs.problems();
-    f.reset();
-    QVERIFY2(problems.isEmpty(), qPrintable(problems));
-}
 
 void tst_EditOptions::prepare(bool selection, Clip clip)
 {

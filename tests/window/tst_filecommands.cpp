@@ -14,14 +14,11 @@
 
 #include <unistd.h>
 
-class tst_FileCommands : public QObject
+class tst_FileCommands : public WindowSuite
 {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-
     void openThenSaveAsWritesExpectedBytes_data();
     void openThenSaveAsWritesExpectedBytes();
     void pageShownAgainGetsAFinalBreak();
@@ -50,23 +47,7 @@ private slots:
 private:
     void open(const std::string &path);
     void openFailing(const std::string &path);
-    std::unique_ptr<FormFixture> f;
-    std::unique_ptr<TempFolder> folder;
 };
-
-void tst_FileCommands::init()
-{
-    f = std::make_unique<FormFixture>();
-    folder = std::make_unique<TempFolder>();
-}
-
-void tst_FileCommands::cleanup()
-{
-    const QString problems = f->dialogs.problems();
-    f.reset();
-    folder.reset();
-    QVERIFY2(problems.isEmpty(), qPrintable(problems));
-}
 
 void tst_FileCommands::open(const std::string &path)
 {

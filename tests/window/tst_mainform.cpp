@@ -16,14 +16,11 @@
 #include <QMenuBar>
 #include <QTest>
 
-class tst_MainForm : public QObject
+class tst_MainForm : public WindowSuite
 {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-
     void startsWithOneUntitledPage();
     void windowDesign();
     void menuDesign_data();
@@ -40,22 +37,7 @@ private slots:
     void captionsAreShownLiterallyAndTakeNoKey();
     void leavingAMenuGivesTheKeyboardBackToTheText_data();
     void leavingAMenuGivesTheKeyboardBackToTheText();
-
-private:
-    std::unique_ptr<FormFixture> f;
 };
-
-void tst_MainForm::init()
-{
-    f = std::make_unique<FormFixture>();
-}
-
-void tst_MainForm::cleanup()
-{
-    const QString problems = f->dialogs.problems();
-    f.reset();
-    QVERIFY2(problems.isEmpty(), qPrintable(problems));
-}
 
 void tst_MainForm::startsWithOneUntitledPage()
 {
