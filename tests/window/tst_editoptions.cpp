@@ -290,8 +290,7 @@ void tst_EditOptions::clipboardFailureIsShownAndChangesNothing()
     QCOMPARE(f->dialogs.messageTexts().back(),
              QStringLiteral("Not enough memory to finish this command."));
     QCOMPARE(f->memoText(), std::string("hello"));
-    if (route != Route::Drop) // the widget reports the drop's edit block, empty as it is
-        QVERIFY(!f->modified(0));
+    QVERIFY(!f->modified(0));
     if (route != Route::PasteSlot && route != Route::Drop && route != Route::CopySlot)
         QCOMPARE(clipboardText(), QStringLiteral("clip"));
 }

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -76,7 +77,10 @@ void tst_MainForm::windowDesign()
     QCOMPARE(memo.Color(), QColor(0, 0, 128));
     QCOMPARE(memo.Font().color, QColor(255, 255, 0));
     QCOMPARE(memo.font().family(), QStringLiteral("Courier New"));
-    QCOMPARE(memo.font().pixelSize(), 12);
+    // What the window shows: fontconfig's metric twin of the family asked for.
+    QCOMPARE(memo.fontInfo().family(), QStringLiteral("Liberation Mono"));
+    QVERIFY(memo.fontInfo().fixedPitch());
+    QCOMPARE(memo.fontInfo().pixelSize(), 12);
     QCOMPARE(memo.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QCOMPARE(memo.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     memo.SetText(std::string(4000, 'w')); // lines are not wrapped
