@@ -132,7 +132,7 @@ void tst_Faults::openEdited(const std::string &old, const QString &edit)
         TempFolder::writeAt(m_path, old);
     f->dialogs.expectOpen(m_path);
     f->form->FileOpen->trigger();
-    f->form->Memo1->insertPlainText(edit);
+    insertText(*f->form->Memo1, edit);
     m_edited = f->memoText();
     m_identity = identityOf(m_path);
     m_entries = entriesBeside(m_path);
@@ -141,7 +141,7 @@ void tst_Faults::openEdited(const std::string &old, const QString &edit)
 void tst_Faults::replaceTextWith(int size)
 {
     f->form->Memo1->selectAll();
-    f->form->Memo1->insertPlainText(QString(size, u'n'));
+    insertText(*f->form->Memo1, QString(size, u'n'));
     m_edited = f->memoText();
     Pages[0].Modified = true; // an empty replacement of an empty selection reports nothing
 }
@@ -296,7 +296,7 @@ void tst_Faults::outOfInodes()
     QCOMPARE(bytes(TempFolder::read(m_path)), bytes(m_edited));
     QCOMPARE(identityOf(m_path).inode, m_identity.inode);
 
-    f->form->Memo1->insertPlainText(QStringLiteral("more "));
+    insertText(*f->form->Memo1, QStringLiteral("more "));
     f->dialogs.expectSave(mnt + "/new.txt");
     f->dialogs.expectMessage(TModalResult::Ok);
     f->form->FileSaveAs->trigger();
@@ -370,7 +370,7 @@ void tst_Faults::identitySurvivesSaving()
     m_path = opened;
     if (kind == QLatin1String("dangling symlink")) {
         f->dialogs.expectSave(opened);
-        f->form->Memo1->insertPlainText(QStringLiteral("made"));
+        insertText(*f->form->Memo1, QStringLiteral("made"));
         f->form->FileSaveAs->trigger();
         QCOMPARE(bytes(TempFolder::read(target)), QByteArray("made"));
         QVERIFY(QFileInfo(QString::fromStdString(link)).isSymLink());
@@ -428,7 +428,7 @@ void tst_Faults::targetsThatAreNotFiles()
     };
     QCOMPARE(::lstat(path.c_str(), &before), 0);
 
-    f->form->Memo1->insertPlainText(QStringLiteral("text"));
+    insertText(*f->form->Memo1, QStringLiteral("text"));
     f->dialogs.expectSave(path);
     f->dialogs.expectMessage(TModalResult::Ok);
     f->form->FileSaveAs->trigger();
@@ -449,7 +449,7 @@ void tst_Faults::readFaultKeepsThePage()
     if (!seamLoaded())
         QSKIP("the fault seam is not loaded");
     const std::string path = folder->write("readable", "readable");
-    f->form->Memo1->insertPlainText(QStringLiteral("mine"));
+    insertText(*f->form->Memo1, QStringLiteral("mine"));
     Pages[0].Modified = false; // no save offered first
     f->dialogs.expectOpen(path);
     f->dialogs.expectMessage(TModalResult::Ok);

@@ -2,6 +2,7 @@
 #include "fixtures.h"
 
 #include "aboutform.h"
+#include "bytemapping.h"
 #include "mainform.h"
 #include "memo.h"
 #include "pagetable.h"
@@ -14,6 +15,11 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+void insertText(TMemo &memo, const QString &text)
+{
+    memo.insertBytes(ByteMapping::BytesFromForeignText(text));
+}
 
 FormFixture::FormFixture(bool shown)
     : m_application(std::make_unique<TApplication>(dialogs))

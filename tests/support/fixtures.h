@@ -12,6 +12,7 @@
 #include <string>
 
 class TMainForm;
+class TMemo;
 class TAboutForm;
 
 // Bytes as Qt Test prints them readably when a comparison fails.
@@ -19,6 +20,10 @@ inline QByteArray bytes(const std::string &s)
 {
     return QByteArray::fromStdString(s);
 }
+
+// Inserts text at the editing area's caret, over the selection, as typing it would but in
+// one edit.
+void insertText(TMemo &memo, const QString &text);
 
 // The two windows as start-up creates them, with every dialog answered by a script.
 class FormFixture

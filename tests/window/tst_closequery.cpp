@@ -44,7 +44,7 @@ std::string tst_CloseQuery::openEdited(int index, const std::string &name, const
     const std::string path = folder->write(name, name);
     f->dialogs.expectOpen(path);
     f->form->FileOpen->trigger();
-    f->form->Memo1->insertPlainText(edit); // an edit at the caret, as typing makes
+    insertText(*f->form->Memo1, edit); // an edit at the caret, as typing makes
     return path;
 }
 

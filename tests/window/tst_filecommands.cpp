@@ -370,7 +370,7 @@ void tst_FileCommands::fullDiskKeepsThePageAndTheOldFile()
     const std::string path = folder->write("f.txt", "old bytes");
     open(path);
     f->form->Memo1->selectAll();
-    f->form->Memo1->insertPlainText(QString(size, u'n')); // as typed, but in one step
+    insertText(*f->form->Memo1, QString(size, u'n')); // as typed, but in one step
     f->dialogs.expectMessage(TModalResult::Ok);
     {
         const FileSizeLimit full(4096);

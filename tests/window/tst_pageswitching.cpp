@@ -128,7 +128,7 @@ void tst_PageSwitching::pageOfMoreBytesThanTheCapacityComesBack()
     // Whatever was in the editing area must go back in.
     const QString line = QString(63, QChar(0x20AC)) + u'\n';
     const qsizetype lines = qsizetype(TMemo::Capacity / (63 * 3 + 2)) + 1024;
-    f->form->Memo1->insertPlainText(line.repeated(lines));
+    insertText(*f->form->Memo1, line.repeated(lines));
     const std::size_t size = f->memoText().size();
     QVERIFY(size > TMemo::Capacity);
     f->form->FileNew->trigger();
