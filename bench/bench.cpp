@@ -50,8 +50,10 @@ namespace {
 Results results;
 int idleMilliseconds = 10000;
 
-// Start-up until painted, median of five, with the QPlainTextEdit editing area on the
-// machine the README's figures come from; noise on that machine reaches about a fifth.
+// Start-up until painted when the editing area was a QPlainTextEdit, on the machine the
+// README's figures come from; noise on that machine reaches about a fifth. Each of five
+// fresh processes starts the window this many times; the target holds for the median of
+// them all.
 constexpr double StartupToday = 3.3;
 constexpr int StartupsAProcess = 11;
 
@@ -344,7 +346,7 @@ void runText(FormFixture &f, const TempFolder &folder, const TextCase &t)
         results.timing("floor: line breaks (LF)", label, measure(repeats, {}, [&] {
                            (void)TextFile::NormalizeLineBreaks(lf);
                        }));
-        QPlainTextEdit plain; // as today's editing area is set up: long lines are not wrapped
+        QPlainTextEdit plain; // set up as the editing area is: long lines are not wrapped
         plain.setLineWrapMode(QPlainTextEdit::NoWrap);
         plain.setFont(form.Memo1->font());
         plain.resize(form.Memo1->size());
@@ -658,7 +660,8 @@ int main(int argc, char *argv[])
         startups.push_back(0);
     const Sample startup = sampleOf(std::move(startups));
     char startupTarget[64];
-    std::snprintf(startupTarget, sizeof startupTarget, "< 1.2x today's %.1f ms", StartupToday);
+    std::snprintf(
+        startupTarget, sizeof startupTarget, "< 1.2x QPlainTextEdit's %.1f ms", StartupToday);
     results.timing("start-up until painted",
                    "-",
                    startup,

@@ -2,7 +2,6 @@
 #include "memo.h"
 
 #include "application.h"
-#include "bytemapping.h"
 #include "clipboard.h"
 #include "exceptions.h"
 
@@ -87,11 +86,6 @@ void TMemo::Clear()
     SetStore({});
 }
 
-void TMemo::insertPlainText(const QString &text)
-{
-    insertBytes(ByteMapping::BytesFromForeignText(text));
-}
-
 int TMemo::SelLength() const
 {
     return int(std::min<std::size_t>(selectionLength(), INT_MAX));
@@ -99,27 +93,17 @@ int TMemo::SelLength() const
 
 void TMemo::CutToClipboard()
 {
-    cut();
+    guarded([&] { cut(); });
 }
 
 void TMemo::CopyToClipboard()
 {
-    copy();
+    guarded([&] { copy(); });
 }
 
 void TMemo::PasteFromClipboard()
 {
-    EditorView::paste();
-}
-
-void TMemo::paste()
-{
-    guarded([&] { EditorView::paste(); });
-}
-
-void TMemo::copy()
-{
-    guarded([&] { EditorView::copy(); });
+    guarded([&] { paste(); });
 }
 
 TFont TMemo::Font() const

@@ -40,14 +40,9 @@ public:
     // as it was, when the text is larger than Capacity.
     void LoadStore(TextStore text);
     void Clear();
-    // Inserts text at the caret, over the selection, as typing it would.
-    void insertPlainText(const QString &text);
-
-    // Guarded: what the context menu's and other widgets' calls expect of a text control.
-    void paste();
-    void copy();
 
     int SelLength() const;
+    // The clipboard operations, each behind the handler guard wherever it is called from.
     void CutToClipboard();
     void CopyToClipboard();
     void PasteFromClipboard();
@@ -61,8 +56,8 @@ public:
     std::function<void()> OnChange;
 
     // Where tests make the editing area fail as exhausted memory would: text on its way
-    // out (Text, Store, copy), text on its way in (SetText, SetStore, LoadStore, paste, drop), and
-    // the editing area taking in a whole text. Null in the program.
+    // out (Text, Store, a copy), text on its way in (SetText, SetStore, LoadStore, a paste,
+    // a drop), and the editing area taking in a whole text. Null in the program.
     enum class Step { Encode, Decode, Fill };
     static inline void (*FaultHook)(Step step) = nullptr;
 

@@ -4,24 +4,26 @@ source "$(dirname "$0")/harness.sh"
 start_x
 start_app
 
-offer() { # offers the clipboard from xclip, which serves it until another client takes it
-    xclip -quiet -selection clipboard "$@" >/dev/null 2>&1 &
-    OWN_PIDS+=("$!")
-    sleep 0.3
-}
-
-printf 'from another program' | offer -i
+serve_selection clipboard 'from another program'
 keys ctrl+v
-[[ "$(page_text)" == "from another program" ]] || fail "Ctrl+V pasted '$(clipboard)'"
+expect_page 'from another program' "Ctrl+V"
 
 convert -size 8x8 xc:red "$WORK/red.png"
-offer -t image/png -i "$WORK/red.png"
+xclip -quiet -selection clipboard -t image/png -i "$WORK/red.png" >/dev/null 2>&1 &
+OWN_PIDS+=("$!")
+wait_for 5 bash -c "xclip -o -selection clipboard -t TARGETS | grep -qx image/png" \
+    || fail "xclip did not take the clipboard with an image"
 keys End ctrl+v
-[[ "$(page_text)" == "from another program" ]] || fail "Ctrl+V with only an image inserted '$(clipboard)'"
+expect_page 'from another program' "Ctrl+V with only an image offered"
 
-printf 'kept' | offer -i
+serve_selection clipboard 'kept'
 keys End ctrl+c
-[[ "$(clipboard)" == "kept" ]] || fail "Ctrl+C without a selection changed the clipboard to '$(clipboard)'"
+# The menu opens only once the editor has handled the keys before it.
+keys alt+e
+wait_for 5 menu_window || fail "Alt+E opened no menu"
+keys Escape
+wait_for 5 menu_gone || fail "Esc left the Edit menu open"
+selection_is clipboard 'kept' || fail "Ctrl+C without a selection changed the clipboard to '$(clipboard)'"
 shot after-clipboard
 
 # Bytes that are not UTF-8 reach other programs as U+FFFD, and the editor's own copy

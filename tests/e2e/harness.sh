@@ -134,13 +134,69 @@ clipboard() {
     xclip -o -selection clipboard 2>/dev/null
 }
 
-# Clicks tab $1 (from 0) of the main window. Tabs of "[untitled]" or a short name are
-# about 80 pixels wide at the design's font; the strip is the bottom 21 pixels.
+# The tabs as the main window shows them, from a screenshot of its bottom: one line per
+# tab, "left right y background" (window coordinates; background is the grey most of the
+# tab shows, the selected tab's being the lightest). A tab's edge is a column drawn
+# darker than both its neighbours over the tab's whole height; a letter's stroke is
+# shorter. So clicks need no assumption about captions, fonts or the style's margins.
+tabs_shown() {
+    local strip=32
+    import -window "$MAIN_WINDOW" "$WORK/tabs.png"
+    convert "$WORK/tabs.png" -gravity south -crop "0x$strip+0+0" +repage -colorspace gray \
+        -depth 8 -compress none pgm:- | awk -v offset="$(($(window_height) - strip))" '
+        NR == 1 { next }
+        !w { w = $1; h = $2; next }
+        !top { top = $1; next }
+        { for (i = 1; i <= NF; i++) { v[n % w, int(n / w)] = $i; n++ } }
+        function edgeAt(x, y) { return v[x, y] + 24 < v[x - 1, y] && v[x, y] + 24 < v[x + 1, y] }
+        END {
+            for (x = 1; x < w - 1; x++)
+                for (y = 0; y < h; y++)
+                    if (edgeAt(x, y) && ++count[x] > most) most = count[x]
+            for (x = 4; x < w - 1; x++)
+                if (most >= 8 && count[x] >= most * 0.75 && x > last + 2) edge[++edges] = last = x
+            left = 0
+            for (t = 1; t <= edges; t++) {
+                delete seen
+                best = -1; low = h; high = 0
+                for (y = 0; y < h; y++) {
+                    if (!edgeAt(edge[t], y)) continue
+                    if (y < low) low = y
+                    if (y > high) high = y
+                    for (x = left + 2; x < edge[t] - 1; x++)
+                        if (++seen[v[x, y]] > best) { best = seen[v[x, y]]; background = v[x, y] }
+                }
+                print left, edge[t], offset + int((low + high) / 2), background
+                left = edge[t]
+            }
+        }'
+}
+
+window_height() {
+    xwininfo -id "$MAIN_WINDOW" | awk '/Height:/ { print $2 }'
+}
+
+# Passes when tab $1 (from 0) is the one shown selected.
+tab_selected() {
+    [[ "$(tabs_shown | awk '$4 > lightest { lightest = $4; tab = NR - 1 } END { print tab }')" == "$1" ]]
+}
+
+# Passes when the strip shows tab $1 (from 0), and sets TAB to its line of tabs_shown.
+tab_shown() {
+    TAB=$(tabs_shown | sed -n "$(($1 + 1))p")
+    [[ -n "$TAB" ]]
+}
+
+# Clicks the middle of tab $1 (from 0) of the main window, and waits until the strip
+# shows it selected. A tab that a command adds is waited for: once it is painted, the
+# menu that gave the command has closed and no longer takes the click.
 click_tab() {
-    local height
-    height=$(xwininfo -id "$MAIN_WINDOW" | awk '/Height:/ { print $2 }')
-    xdotool mousemove --window "$MAIN_WINDOW" $((40 + 80 * $1)) $((height - 10)) click 1
-    sleep 0.2
+    local left right y
+    wait_for 5 tab_shown "$1" || fail "the window shows no tab $1"
+    tab_shown "$1"
+    read -r left right y _ <<<"$TAB"
+    xdotool mousemove --window "$MAIN_WINDOW" $(((left + right) / 2)) "$y" click 1
+    wait_for 5 tab_selected "$1" || fail "a click on tab $1 did not select it"
 }
 
 # Passes when, for $1 seconds, the editor shows no window but its main window.
@@ -180,13 +236,6 @@ settle() {
     sleep 0.2
 }
 
-# Copies the whole text of the current page and prints it as the clipboard has it.
-page_text() {
-    keys ctrl+a ctrl+c
-    sleep 0.2
-    clipboard
-}
-
 window_viewable() {
     xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable'
 }
@@ -218,11 +267,27 @@ expect_selection() {
 }
 
 # Copies the whole text of the current page and waits until the clipboard holds what
-# printf makes of $1; $2 says after what. The whole text stays selected, the caret at its
-# end. A page without text copies nothing.
+# printf makes of $1 from the editor's own copy; $2 says after what. The whole text stays
+# selected, the caret at its end. A page without text copies nothing, so the text
+# another program offered before passes for no page.
 expect_page() {
     keys ctrl+a ctrl+c
-    expect_selection clipboard "$1" "$2"
+    wait_for 5 copied_by_editor "$1" \
+        || fail "$2: the page's copy is '$(od -c "$WORK/selection" | head -5)' from $(clipboard_owner), expected '$1'"
+}
+
+# Passes when the editor owns the clipboard (its own format is offered) and the clipboard
+# holds what printf makes of $1.
+copied_by_editor() {
+    [[ "$(clipboard_owner)" == editor ]] && selection_is clipboard "$1"
+}
+
+clipboard_owner() {
+    if xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -qx 'application/x-quillora-bytes'; then
+        echo editor
+    else
+        echo "another program"
+    fi
 }
 
 # Offers what printf makes of $2 on the X selection $1 from xclip, which serves it until

@@ -8,7 +8,7 @@ start_app
 
 keys alt+f Escape
 type_text "o"
-[[ "$(page_text)" == "o" ]] || fail "after Esc the key went to the menu bar, not the text: '$(clipboard)'"
+expect_page 'o' "a key after Esc out of the File menu"
 
 keys alt+f a
 answer_file_dialog "Save As" "$WORK/X&file.txt"
@@ -16,13 +16,13 @@ keys alt+f n
 click_tab 1
 keys alt+f Escape # the File menu's key, not the tab's
 type_text "two"
-[[ "$(page_text)" == "two" ]] || fail "Alt+F switched to the tab of X&file.txt: '$(clipboard)'"
+expect_page 'two' "Alt+F on the page after the tab of X&file.txt"
 keys alt+f a
 answer_file_dialog "Save As" "$WORK/Q&z.txt"
 shot captions-with-ampersands
 click_tab 0
 keys alt+z # no access key: the editing area takes it as it takes any other
-[[ "$(page_text)" == *o && "$(clipboard)" != *two* ]] || fail "Alt+Z switched to the tab of Q&z.txt: '$(clipboard)'"
+expect_page 'zo\n' "Alt+Z (typed as any other key, not a switch to the tab of Q&z.txt)"
 expect_bytes "$WORK/X&file.txt" 'o'
 expect_bytes "$WORK/Q&z.txt" 'two'
 

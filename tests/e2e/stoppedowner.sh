@@ -56,7 +56,7 @@ expect_copy "first" "Ctrl+C after the start"
 kill -CONT "$OWNER"
 wait_for 5 owner_gone || fail "xclip did not end once it lost the clipboard"
 keys End ctrl+v
-[[ "$(page_text)" == "firstfirst" ]] || fail "Ctrl+V after a late answer left '$(clipboard)'"
+expect_page 'firstfirst' "Ctrl+V after a late answer"
 
 type_text "second"
 stopped_owner "held"

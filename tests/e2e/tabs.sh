@@ -8,10 +8,10 @@ type_text "page one"
 keys alt+f n alt+f n
 click_tab 2
 type_text "page three"
-[[ "$(page_text)" == "page three" ]] || fail "the third page was not empty: '$(clipboard)'"
+expect_page 'page three' "typing on the third page"
 shot third-page
 click_tab 0
-[[ "$(page_text)" == "page one" ]] || fail "the first page's text did not come back: '$(clipboard)'"
+expect_page 'page one\n' "a click back on the first tab (a page shown again ends in a break)"
 shot first-page-again
 
 keys alt+F4

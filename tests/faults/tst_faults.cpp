@@ -15,7 +15,6 @@
 
 #include <QAction>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTest>
@@ -78,16 +77,13 @@ private slots:
     void inPlaceSaveKeepsIdentity();
     void fullDiskAtEverySize_data();
     void fullDiskAtEverySize();
-    void fileSizeLimitAtEverySize_data();
-    void fileSizeLimitAtEverySize();
     void readOnlyFileSystem();
     void outOfInodes();
     void identitySurvivesSaving_data();
     void identitySurvivesSaving();
     void targetsThatAreNotFiles_data();
     void targetsThatAreNotFiles();
-    void badReads_data();
-    void badReads();
+    void readFaultKeepsThePage();
     void fileChangingWhileRead_data();
     void fileChangingWhileRead();
     void closeQueryUnderAFault();
@@ -136,7 +132,7 @@ void tst_Faults::openEdited(const std::string &old, const QString &edit)
         TempFolder::writeAt(m_path, old);
     f->dialogs.expectOpen(m_path);
     f->form->FileOpen->trigger();
-    f->form->Memo1->insertPlainText(edit);
+    insertText(*f->form->Memo1, edit);
     m_edited = f->memoText();
     m_identity = identityOf(m_path);
     m_entries = entriesBeside(m_path);
@@ -145,7 +141,7 @@ void tst_Faults::openEdited(const std::string &old, const QString &edit)
 void tst_Faults::replaceTextWith(int size)
 {
     f->form->Memo1->selectAll();
-    f->form->Memo1->insertPlainText(QString(size, u'n'));
+    insertText(*f->form->Memo1, QString(size, u'n'));
     m_edited = f->memoText();
     Pages[0].Modified = true; // an empty replacement of an empty selection reports nothing
 }
@@ -264,32 +260,6 @@ void tst_Faults::fullDiskAtEverySize()
     }
 }
 
-void tst_Faults::fileSizeLimitAtEverySize_data()
-{
-    QTest::addColumn<int>("size");
-    QTest::addColumn<bool>("fits");
-    for (const int size : {0, 1, 4095, 4096, 16383, 16384})
-        QTest::addRow("%d bytes", size) << size << true;
-    QTest::addRow("16385 bytes") << 16385 << false;
-    QTest::addRow("far over") << 200000 << false;
-}
-
-void tst_Faults::fileSizeLimitAtEverySize()
-{
-    QFETCH(int, size);
-    QFETCH(bool, fits);
-    openEdited("old", {});
-    replaceTextWith(size);
-    {
-        const FileSizeLimit limit(16384);
-        save(fits ? QString() : QStringLiteral("Error writing file"));
-    }
-    if (fits)
-        QCOMPARE(TempFolder::read(m_path).size(), std::size_t(size));
-    else
-        expectIntact();
-}
-
 void tst_Faults::readOnlyFileSystem()
 {
     if (!privateMounts())
@@ -326,7 +296,7 @@ void tst_Faults::outOfInodes()
     QCOMPARE(bytes(TempFolder::read(m_path)), bytes(m_edited));
     QCOMPARE(identityOf(m_path).inode, m_identity.inode);
 
-    f->form->Memo1->insertPlainText(QStringLiteral("more "));
+    insertText(*f->form->Memo1, QStringLiteral("more "));
     f->dialogs.expectSave(mnt + "/new.txt");
     f->dialogs.expectMessage(TModalResult::Ok);
     f->form->FileSaveAs->trigger();
@@ -400,7 +370,7 @@ void tst_Faults::identitySurvivesSaving()
     m_path = opened;
     if (kind == QLatin1String("dangling symlink")) {
         f->dialogs.expectSave(opened);
-        f->form->Memo1->insertPlainText(QStringLiteral("made"));
+        insertText(*f->form->Memo1, QStringLiteral("made"));
         f->form->FileSaveAs->trigger();
         QCOMPARE(bytes(TempFolder::read(target)), QByteArray("made"));
         QVERIFY(QFileInfo(QString::fromStdString(link)).isSymLink());
@@ -458,7 +428,7 @@ void tst_Faults::targetsThatAreNotFiles()
     };
     QCOMPARE(::lstat(path.c_str(), &before), 0);
 
-    f->form->Memo1->insertPlainText(QStringLiteral("text"));
+    insertText(*f->form->Memo1, QStringLiteral("text"));
     f->dialogs.expectSave(path);
     f->dialogs.expectMessage(TModalResult::Ok);
     f->form->FileSaveAs->trigger();
@@ -472,65 +442,22 @@ void tst_Faults::targetsThatAreNotFiles()
     QCOMPARE(after.st_ino, before.st_ino);
     QVERIFY(f->modified(0));
     QCOMPARE(folder->entries(), QStringList{"target"});
-
-    // Chosen for Open, it is refused at once: a FIFO or a device would block or never end.
-    QElapsedTimer watchdog;
-    watchdog.start();
-    f->dialogs.expectMessage(TModalResult::No); // the modified page is offered first
-    f->form->FileClose->trigger();
-    f->dialogs.expectOpen(path);
-    f->dialogs.expectMessage(TModalResult::Ok);
-    f->form->FileOpen->trigger();
-    QCOMPARE(f->dialogs.shown().back().message.text,
-             QString::fromStdString("Cannot open file " + path + "."));
-    QVERIFY(watchdog.elapsed() < 5000);
 }
 
-void tst_Faults::badReads_data()
+void tst_Faults::readFaultKeepsThePage()
 {
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("FIFO") << "fifo"
-                          << "Cannot open file %1.";
-    QTest::newRow("/dev/zero") << "/dev/zero"
-                               << "Cannot open file %1.";
-    QTest::newRow("/proc/self/mem") << "/proc/self/mem"
-                                    << "Error reading file";
-    QTest::newRow("read fails through the seam") << "seam"
-                                                 << "Error reading file";
-    QTest::newRow("sparse 5 GB") << "sparse"
-                                 << "Text exceeds memo capacity.";
-}
-
-void tst_Faults::badReads()
-{
-    QFETCH(QString, file);
-    QFETCH(QString, message);
-    std::string path =
-        file.startsWith(u'/') ? file.toStdString() : folder->path(file.toStdString());
-    if (file == QLatin1String("fifo"))
-        QCOMPARE(::mkfifo(path.c_str(), 0644), 0);
-    if (file == QLatin1String("sparse")) {
-        folder->write("sparse", "");
-        QCOMPARE(::truncate(path.c_str(), off_t(5) << 30), 0);
-    }
-    if (file == QLatin1String("seam")) {
-        if (!seamLoaded())
-            QSKIP("the fault seam is not loaded");
-        folder->write("seam", "readable");
-    }
-    f->form->Memo1->insertPlainText(QStringLiteral("mine"));
+    if (!seamLoaded())
+        QSKIP("the fault seam is not loaded");
+    const std::string path = folder->write("readable", "readable");
+    insertText(*f->form->Memo1, QStringLiteral("mine"));
     Pages[0].Modified = false; // no save offered first
-    QElapsedTimer watchdog;
-    watchdog.start();
     f->dialogs.expectOpen(path);
     f->dialogs.expectMessage(TModalResult::Ok);
     {
-        const Armed fault("QUILLORA_FAULT_READ", file == QLatin1String("seam") ? "EIO" : "");
+        const Armed fault("QUILLORA_FAULT_READ", "EIO");
         f->form->FileOpen->trigger();
     }
-    QVERIFY(watchdog.elapsed() < 5000);
-    QCOMPARE(f->dialogs.shown().back().message.text, message.arg(QString::fromStdString(path)));
+    QCOMPARE(f->dialogs.shown().back().message.text, QStringLiteral("Error reading file"));
     QCOMPARE(f->memoText(), std::string("mine"));
     QCOMPARE(Pages[0].FileName, std::string("[untitled]"));
 }

@@ -2,6 +2,7 @@
 #include "fixtures.h"
 
 #include "aboutform.h"
+#include "bytemapping.h"
 #include "mainform.h"
 #include "memo.h"
 #include "pagetable.h"
@@ -14,6 +15,11 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+void insertText(TMemo &memo, const QString &text)
+{
+    memo.insertBytes(ByteMapping::BytesFromForeignText(text));
+}
 
 FormFixture::FormFixture(bool shown)
     : m_application(std::make_unique<TApplication>(dialogs))
@@ -29,6 +35,20 @@ FormFixture::FormFixture(bool shown)
             throw std::runtime_error("the main window did not become active");
         form->Memo1->setFocus();
     }
+}
+
+void WindowSuite::init()
+{
+    f = std::make_unique<FormFixture>();
+    folder = std::make_unique<TempFolder>();
+}
+
+void WindowSuite::cleanup()
+{
+    const QString problems = f->dialogs.problems();
+    f.reset();
+    folder.reset();
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
 FormFixture::~FormFixture()

@@ -5,12 +5,14 @@
 #include "scripteddialogs.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QTemporaryDir>
 
 #include <memory>
 #include <string>
 
 class TMainForm;
+class TMemo;
 class TAboutForm;
 
 // Bytes as Qt Test prints them readably when a comparison fails.
@@ -18,6 +20,10 @@ inline QByteArray bytes(const std::string &s)
 {
     return QByteArray::fromStdString(s);
 }
+
+// Inserts text at the editing area's caret, over the selection, as typing it would but in
+// one edit.
+void insertText(TMemo &memo, const QString &text);
 
 // The two windows as start-up creates them, with every dialog answered by a script.
 class FormFixture
@@ -61,4 +67,20 @@ public:
 
 private:
     QTemporaryDir m_dir;
+};
+
+// The base of a window suite: before each test function the two windows afresh and an
+// empty temporary folder; after it both are gone, and the function fails when a scripted
+// dialog was not asked for or an unscripted one came.
+class WindowSuite : public QObject
+{
+    Q_OBJECT
+
+protected:
+    std::unique_ptr<FormFixture> f;
+    std::unique_ptr<TempFolder> folder;
+
+private slots:
+    void init();
+    void cleanup();
 };

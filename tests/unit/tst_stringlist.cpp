@@ -42,19 +42,20 @@ void tst_StringList::outThenIn()
     QFETCH(QByteArrayList, lines);
     QFETCH(QByteArray, back);
 
-    // Through the real editing area, as a tab switch moves a page's text.
+    // Through the real editing area, as a tab switch moves a page's text: out as the
+    // editing area's store into the page's list, and back from the list's store.
     TMemo memo;
-    memo.SetText(shown.toStdString());
+    memo.SetStore(TextStore(std::string_view(shown.constData(), std::size_t(shown.size()))));
     TStringList list;
-    list.SetText(memo.Text());
+    list.SetStore(memo.Store());
     QByteArrayList actual;
     for (std::size_t i = 0; i < list.Count(); ++i)
         actual << QByteArray::fromStdString(std::string(list.Strings(i)));
     QCOMPARE(actual, lines);
 
-    memo.SetText({});
-    memo.SetText(list.Text());
-    QCOMPARE(QByteArray::fromStdString(memo.Text()), back);
+    memo.Clear();
+    memo.SetStore(list.Store());
+    QCOMPARE(QByteArray::fromStdString(memo.Store().text()), back);
 }
 
 void tst_StringList::addAndAssign()

@@ -355,25 +355,32 @@ void tst_TextFile::saveIntoAMissingFolderCannotCreate()
 void tst_TextFile::fullDiskLeavesTheOldFile_data()
 {
     QTest::addColumn<int>("size");
-    QTest::newRow("under 16 KiB") << 12000;
-    QTest::newRow("larger") << 300000;
+    QTest::addColumn<bool>("fits");
+    // Room for 16 KiB: every size up to it is written whole, every larger one not at all.
+    for (const int size : {0, 1, 4095, 4096, 16383, 16384})
+        QTest::addRow("%d bytes", size) << size << true;
+    QTest::addRow("16385 bytes") << 16385 << false;
+    QTest::addRow("far over") << 300000 << false;
 }
 
 void tst_TextFile::fullDiskLeavesTheOldFile()
 {
     QFETCH(int, size);
+    QFETCH(bool, fits);
     const TempFolder folder;
     const std::string old(5000, 'o');
     const std::string path = folder.write("f.txt", old);
     const ino_t inode = statOf(path).st_ino;
+    const std::string text(std::size_t(size), 'n');
     QString failure;
     {
-        const FileSizeLimit full(8192);
-        failure = failureOf([&] { TextFile::Write(path, std::string(std::size_t(size), 'n')); });
+        const FileSizeLimit full(16384);
+        failure = failureOf([&] { TextFile::Write(path, text); });
     }
-    QCOMPARE(failure, QStringLiteral("Error writing file"));
-    QCOMPARE(bytes(TempFolder::read(path)), bytes(old));
-    QCOMPARE(statOf(path).st_ino, inode);
+    QCOMPARE(failure, fits ? QString() : QStringLiteral("Error writing file"));
+    QCOMPARE(bytes(TempFolder::read(path)), bytes(fits ? text : old));
+    if (!fits)
+        QCOMPARE(statOf(path).st_ino, inode);
     QCOMPARE(folder.entries(), QStringList{"f.txt"});
 }
 

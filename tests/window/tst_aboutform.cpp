@@ -29,14 +29,11 @@ QStringList contentOf(const TAboutForm &about)
 
 } // namespace
 
-class tst_AboutForm : public QObject
+class tst_AboutForm : public WindowSuite
 {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-
     void design();
     void showsTheSameContentEachTime();
     void closes_data();
@@ -45,22 +42,7 @@ private slots:
     void pictures_data();
     void pictures();
     void versionRecord();
-
-private:
-    std::unique_ptr<FormFixture> f;
 };
-
-void tst_AboutForm::init()
-{
-    f = std::make_unique<FormFixture>();
-}
-
-void tst_AboutForm::cleanup()
-{
-    const QString problems = f->dialogs.problems();
-    f.reset();
-    QVERIFY2(problems.isEmpty(), qPrintable(problems));
-}
 
 void tst_AboutForm::design()
 {

@@ -13,14 +13,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-class tst_CloseQuery : public QObject
+class tst_CloseQuery : public WindowSuite
 {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-
     void closesWithoutQuestionWhenNothingIsModified();
     void asksEveryModifiedPageAndKeepsTheAnswers();
     void pageNotShownIsWrittenWithItsOwnText();
@@ -37,24 +34,7 @@ private:
     // then types edit into it.
     std::string openEdited(int index, const std::string &name, const QString &edit);
     QStringList questions() const;
-
-    std::unique_ptr<FormFixture> f;
-    std::unique_ptr<TempFolder> folder;
 };
-
-void tst_CloseQuery::init()
-{
-    f = std::make_unique<FormFixture>();
-    folder = std::make_unique<TempFolder>();
-}
-
-void tst_CloseQuery::cleanup()
-{
-    const QString problems = f->dialogs.problems();
-    f.reset();
-    folder.reset();
-    QVERIFY2(problems.isEmpty(), qPrintable(problems));
-}
 
 std::string tst_CloseQuery::openEdited(int index, const std::string &name, const QString &edit)
 {
@@ -64,7 +44,7 @@ std::string tst_CloseQuery::openEdited(int index, const std::string &name, const
     const std::string path = folder->write(name, name);
     f->dialogs.expectOpen(path);
     f->form->FileOpen->trigger();
-    f->form->Memo1->insertPlainText(edit); // an edit at the caret, as typing makes
+    insertText(*f->form->Memo1, edit); // an edit at the caret, as typing makes
     return path;
 }
 

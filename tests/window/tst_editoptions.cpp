@@ -25,7 +25,18 @@
 namespace {
 
 enum class Clip { Text, ImageOnly, Empty };
-enum class Route { PasteSlot, Drop, CopySlot, CopyCommand, CutCommand, ContextCopy, ContextCut };
+enum class Route {
+    Paste,
+    Copy,
+    Cut,
+    Drop,
+    PasteCommand,
+    CopyCommand,
+    CutCommand,
+    ContextPaste,
+    ContextCopy,
+    ContextCut
+};
 
 // Opens the editing area's context menu as a right click does, and runs its item name.
 void runContextMenuItem(TMemo *memo, const QString &name)
@@ -80,14 +91,11 @@ void acceptNextDialog()
 Q_DECLARE_METATYPE(Clip)
 Q_DECLARE_METATYPE(Route)
 
-class tst_EditOptions : public QObject
+class tst_EditOptions : public WindowSuite
 {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-
     void editMenuStates_data();
     void editMenuStates();
     void copyKeepsThePageUnmodifiedCutAndPasteMarkIt_data();
@@ -104,20 +112,7 @@ private slots:
 
 private:
     void prepare(bool selection, Clip clip);
-    std::unique_ptr<FormFixture> f;
 };
-
-void tst_EditOptions::init()
-{
-    f = std::make_unique<FormFixture>();
-}
-
-void tst_EditOptions::cleanup()
-{
-    const QString problems = f->dialogs.problems();
-    f.reset();
-    QVERIFY2(problems.isEmpty(), qPrintable(problems));
-}
 
 void tst_EditOptions::prepare(bool selection, Clip clip)
 {
@@ -251,14 +246,18 @@ void tst_EditOptions::copyGivesOthersUnicodeAndKeepsEveryByteHere()
 
 void tst_EditOptions::clipboardFailureIsShownAndChangesNothing_data()
 {
-    // The widget's own slots are what its context menu runs, outside any command.
+    // Every way in: the editing area's own operations called outside any command, the Edit
+    // menu, the context menu and a drop.
     QTest::addColumn<Route>("route");
     QTest::addColumn<TMemo::Step>("step");
-    QTest::newRow("paste from the context menu") << Route::PasteSlot << TMemo::Step::Decode;
+    QTest::newRow("PasteFromClipboard") << Route::Paste << TMemo::Step::Decode;
+    QTest::newRow("CopyToClipboard") << Route::Copy << TMemo::Step::Encode;
+    QTest::newRow("CutToClipboard") << Route::Cut << TMemo::Step::Encode;
     QTest::newRow("drop") << Route::Drop << TMemo::Step::Decode;
-    QTest::newRow("copy from the context menu") << Route::CopySlot << TMemo::Step::Encode;
+    QTest::newRow("Edit > Paste") << Route::PasteCommand << TMemo::Step::Decode;
     QTest::newRow("Edit > Copy") << Route::CopyCommand << TMemo::Step::Encode;
     QTest::newRow("Edit > Cut") << Route::CutCommand << TMemo::Step::Encode;
+    QTest::newRow("context menu's Paste") << Route::ContextPaste << TMemo::Step::Decode;
     QTest::newRow("context menu's Copy") << Route::ContextCopy << TMemo::Step::Encode;
     QTest::newRow("context menu's Cut") << Route::ContextCut << TMemo::Step::Encode;
 }
@@ -274,8 +273,14 @@ void tst_EditOptions::clipboardFailureIsShownAndChangesNothing()
         const MemoFault fault(step);
         f->dialogs.expectMessage(TModalResult::Ok);
         switch (route) {
-        case Route::PasteSlot:
-            f->form->Memo1->paste();
+        case Route::Paste:
+            f->form->Memo1->PasteFromClipboard();
+            break;
+        case Route::Copy:
+            f->form->Memo1->CopyToClipboard();
+            break;
+        case Route::Cut:
+            f->form->Memo1->CutToClipboard();
             break;
         case Route::Drop: {
             QWidget *target = f->form->Memo1->viewport();
@@ -285,14 +290,17 @@ void tst_EditOptions::clipboardFailureIsShownAndChangesNothing()
             QApplication::sendEvent(target, &drop);
             break;
         }
-        case Route::CopySlot:
-            f->form->Memo1->copy();
+        case Route::PasteCommand:
+            f->form->EditPaste->trigger();
             break;
         case Route::CopyCommand:
             f->form->EditCopy->trigger();
             break;
         case Route::CutCommand:
             f->form->EditCut->trigger();
+            break;
+        case Route::ContextPaste:
+            runContextMenuItem(f->form->Memo1, QStringLiteral("edit-paste"));
             break;
         case Route::ContextCopy:
             runContextMenuItem(f->form->Memo1, QStringLiteral("edit-copy"));
@@ -306,10 +314,8 @@ void tst_EditOptions::clipboardFailureIsShownAndChangesNothing()
     QCOMPARE(f->dialogs.messageTexts().back(),
              QStringLiteral("Not enough memory to finish this command."));
     QCOMPARE(f->memoText(), std::string("hello"));
-    if (route != Route::Drop) // the widget reports the drop's edit block, empty as it is
-        QVERIFY(!f->modified(0));
-    if (route != Route::PasteSlot && route != Route::Drop && route != Route::CopySlot)
-        QCOMPARE(clipboardText(), QStringLiteral("clip"));
+    QVERIFY(!f->modified(0));
+    QCOMPARE(clipboardText(), QStringLiteral("clip"));
 }
 
 void tst_EditOptions::fontDialogOpensOnItsOwnFont()

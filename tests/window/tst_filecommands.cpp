@@ -11,18 +11,14 @@
 #include <QAction>
 #include <QMenu>
 #include <QTest>
-#include <QTextDocument>
 
 #include <unistd.h>
 
-class tst_FileCommands : public QObject
+class tst_FileCommands : public WindowSuite
 {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-
     void openThenSaveAsWritesExpectedBytes_data();
     void openThenSaveAsWritesExpectedBytes();
     void pageShownAgainGetsAFinalBreak();
@@ -51,23 +47,7 @@ private slots:
 private:
     void open(const std::string &path);
     void openFailing(const std::string &path);
-    std::unique_ptr<FormFixture> f;
-    std::unique_ptr<TempFolder> folder;
 };
-
-void tst_FileCommands::init()
-{
-    f = std::make_unique<FormFixture>();
-    folder = std::make_unique<TempFolder>();
-}
-
-void tst_FileCommands::cleanup()
-{
-    const QString problems = f->dialogs.problems();
-    f.reset();
-    folder.reset();
-    QVERIFY2(problems.isEmpty(), qPrintable(problems));
-}
 
 void tst_FileCommands::open(const std::string &path)
 {
@@ -390,7 +370,7 @@ void tst_FileCommands::fullDiskKeepsThePageAndTheOldFile()
     const std::string path = folder->write("f.txt", "old bytes");
     open(path);
     f->form->Memo1->selectAll();
-    f->form->Memo1->insertPlainText(QString(size, u'n')); // as typed, but in one step
+    insertText(*f->form->Memo1, QString(size, u'n')); // as typed, but in one step
     f->dialogs.expectMessage(TModalResult::Ok);
     {
         const FileSizeLimit full(4096);

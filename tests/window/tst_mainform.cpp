@@ -12,18 +12,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
 
-class tst_MainForm : public QObject
+class tst_MainForm : public WindowSuite
 {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-
     void startsWithOneUntitledPage();
     void windowDesign();
     void menuDesign_data();
@@ -40,22 +38,7 @@ private slots:
     void captionsAreShownLiterallyAndTakeNoKey();
     void leavingAMenuGivesTheKeyboardBackToTheText_data();
     void leavingAMenuGivesTheKeyboardBackToTheText();
-
-private:
-    std::unique_ptr<FormFixture> f;
 };
-
-void tst_MainForm::init()
-{
-    f = std::make_unique<FormFixture>();
-}
-
-void tst_MainForm::cleanup()
-{
-    const QString problems = f->dialogs.problems();
-    f.reset();
-    QVERIFY2(problems.isEmpty(), qPrintable(problems));
-}
 
 void tst_MainForm::startsWithOneUntitledPage()
 {
@@ -94,7 +77,10 @@ void tst_MainForm::windowDesign()
     QCOMPARE(memo.Color(), QColor(0, 0, 128));
     QCOMPARE(memo.Font().color, QColor(255, 255, 0));
     QCOMPARE(memo.font().family(), QStringLiteral("Courier New"));
-    QCOMPARE(memo.font().pixelSize(), 12);
+    // What the window shows: fontconfig's metric twin of the family asked for.
+    QCOMPARE(memo.fontInfo().family(), QStringLiteral("Liberation Mono"));
+    QVERIFY(memo.fontInfo().fixedPitch());
+    QCOMPARE(memo.fontInfo().pixelSize(), 12);
     QCOMPARE(memo.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QCOMPARE(memo.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     memo.SetText(std::string(4000, 'w')); // lines are not wrapped

@@ -11,14 +11,11 @@
 #include <QTest>
 #include <QWheelEvent>
 
-class tst_PageSwitching : public QObject
+class tst_PageSwitching : public WindowSuite
 {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-
     void eachTabKeepsItsText();
     void editsMarkOnlyTheirPage();
     void undoNeverBringsAnotherPagesText();
@@ -30,20 +27,7 @@ private slots:
 
 private:
     void wheel(int delta);
-    std::unique_ptr<FormFixture> f;
 };
-
-void tst_PageSwitching::init()
-{
-    f = std::make_unique<FormFixture>();
-}
-
-void tst_PageSwitching::cleanup()
-{
-    const QString problems = f->dialogs.problems();
-    f.reset();
-    QVERIFY2(problems.isEmpty(), qPrintable(problems));
-}
 
 void tst_PageSwitching::wheel(int delta)
 {

@@ -92,7 +92,7 @@ void tst_Robustness::hundredsOfCyclesLeaveNothingBehind()
             f.form->TabSet1->setCurrentIndex(page); // through both steps, as a click
             f.dialogs.expectOpen(path);
             f.form->FileOpen->trigger();
-            f.form->Memo1->insertPlainText(QStringLiteral("edit"));
+            insertText(*f.form->Memo1, QStringLiteral("edit"));
             f.dialogs.expectMessage(TModalResult::No);
             f.form->FileClose->trigger();
             QCOMPARE(f.form->TabSet1->TabIndex(), page);
