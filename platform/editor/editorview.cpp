@@ -36,6 +36,13 @@ QClipboard *clipboard()
     return QGuiApplication::clipboard();
 }
 
+// The input method asks where the caret is only when told that it moved.
+void tellInputMethod(const QWidget *view, Qt::InputMethodQueries queries = Qt::ImQueryInput)
+{
+    if (view->hasFocus())
+        QGuiApplication::inputMethod()->update(queries);
+}
+
 } // namespace
 
 EditorView::EditorView(QWidget *parent)
@@ -51,13 +58,27 @@ EditorView::EditorView(QWidget *parent)
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setAcceptDrops(true);
     changeEvent(nullptr);
+    connect(this, &EditorView::selectionChanged, this, [this] {
+        EditorAccessible::selectionMoved(this);
+        tellInputMethod(this);
+    });
 }
 
 EditorView::~EditorView() = default;
 
 void EditorView::setText(TextStore text)
 {
+    if (!m_preedit.isEmpty()) {
+        // What is being composed belongs to the text it was typed in, never to the next.
+        m_preedit.clear();
+        m_preeditAttributes.clear();
+        if (hasFocus())
+            QGuiApplication::inputMethod()->reset();
+    }
+    const EditorAccessible::Change change =
+        EditorAccessible::beforeEdit(this, 0, m_document.size());
     m_document.reset(std::move(text));
+    EditorAccessible::afterEdit(change, m_document.size());
     m_caret = m_anchor = 0;
     m_desiredX = -1;
     m_layouts.clear();
@@ -89,7 +110,6 @@ void EditorView::setSelection(std::size_t anchor, std::size_t caret)
     ensureCaretVisible();
     restartBlink();
     viewport()->update();
-    tellAccessibility();
     emit selectionChanged();
 }
 
@@ -298,24 +318,6 @@ std::size_t EditorView::moved(std::size_t from, Move move)
     return from;
 }
 
-void EditorView::tellAccessibility(const std::optional<TextChange> &change)
-{
-    if (!QAccessible::isActive())
-        return;
-    auto *accessible = static_cast<EditorAccessible *>(QAccessible::queryAccessibleInterface(this));
-    if (accessible == nullptr)
-        return;
-    if (change) {
-        QAccessibleTextUpdateEvent update(this,
-                                          change->units,
-                                          ByteMapping::Decode(change->removed),
-                                          ByteMapping::Decode(change->inserted));
-        QAccessible::updateAccessibility(&update);
-    }
-    QAccessibleTextCursorEvent moved(this, accessible->unitsBefore(m_caret));
-    QAccessible::updateAccessibility(&moved);
-}
-
 void EditorView::moveCaret(std::size_t to, bool select)
 {
     m_caret = to;
@@ -327,7 +329,6 @@ void EditorView::moveCaret(std::size_t to, bool select)
     viewport()->update();
     if (select)
         setPrimarySelection();
-    tellAccessibility();
     emit selectionChanged();
 }
 
@@ -341,21 +342,15 @@ void EditorView::replaceSelection(std::string_view bytes, TextDocument::EditKind
     const std::size_t lastLine = selectionLength() == 0 ? firstLine : store.lineOf(selectionEnd());
     const std::size_t lines = store.lineCount();
     const std::size_t after = start + bytes.size();
-    std::optional<TextChange> change;
-    if (QAccessible::isActive()) {
-        auto *accessible =
-            static_cast<EditorAccessible *>(QAccessible::queryAccessibleInterface(this));
-        if (accessible)
-            change =
-                TextChange{accessible->unitsBefore(start), selectedBytes(), std::string(bytes)};
-    }
+    const EditorAccessible::Change change =
+        EditorAccessible::beforeEdit(this, start, selectionLength());
     m_document.edit(start, selectionLength(), bytes, kind, {m_anchor, m_caret}, {after, after});
     m_anchor = m_caret = after;
+    EditorAccessible::afterEdit(change, bytes.size());
     // Unless the edit made or removed a line break, the lines after it keep their numbers
     // and their layouts.
     afterEdit(firstLine,
               m_document.store().lineCount() == lines ? lastLine : LayoutCache::AllLines);
-    tellAccessibility(change);
 }
 
 void EditorView::afterEdit(std::size_t firstLine, std::size_t lastLine)
@@ -422,9 +417,11 @@ void EditorView::undo()
 {
     if (!m_document.canUndo())
         return;
+    const EditorAccessible::Change change = EditorAccessible::beforeChange(this);
     const TextDocument::Selection selection = m_document.undo();
     m_anchor = selection.anchor;
     m_caret = selection.position;
+    EditorAccessible::afterChange(change);
     afterEdit(0);
 }
 
@@ -432,9 +429,11 @@ void EditorView::redo()
 {
     if (!m_document.canRedo())
         return;
+    const EditorAccessible::Change change = EditorAccessible::beforeChange(this);
     const TextDocument::Selection selection = m_document.redo();
     m_anchor = selection.anchor;
     m_caret = selection.position;
+    EditorAccessible::afterChange(change);
     afterEdit(0);
 }
 
@@ -684,6 +683,7 @@ void EditorView::resizeEvent(QResizeEvent *event)
 void EditorView::scrollContentsBy(int, int)
 {
     viewport()->update();
+    tellInputMethod(this);
 }
 
 void EditorView::changeEvent(QEvent *event)
@@ -697,6 +697,7 @@ void EditorView::changeEvent(QEvent *event)
         m_widest = 0;
         updateScrollBars();
         viewport()->update();
+        tellInputMethod(this, Qt::ImQueryAll);
     }
     if (event != nullptr) {
         if (event->type() == QEvent::PaletteChange)
@@ -1099,6 +1100,7 @@ void EditorView::dropEvent(QDropEvent *event)
         const std::size_t target = at > end ? at - moving.size() : at;
         const TextDocument::Selection before{m_anchor, m_caret};
         const TextDocument::Selection after{target, target + moving.size()};
+        const EditorAccessible::Change change = EditorAccessible::beforeChange(this);
         m_document.edit(start, moving.size(), {}, TextDocument::EditKind::Other, before, after);
         try {
             m_document.edit(target, 0, moving, TextDocument::EditKind::Joined, before, after);
@@ -1109,6 +1111,7 @@ void EditorView::dropEvent(QDropEvent *event)
         }
         m_anchor = after.anchor;
         m_caret = after.position;
+        EditorAccessible::afterChange(change);
         afterEdit(firstLine);
         event->setDropAction(Qt::MoveAction);
         event->accept();
@@ -1176,6 +1179,7 @@ void EditorView::focusInEvent(QFocusEvent *event)
     QAbstractScrollArea::focusInEvent(event);
     restartBlink();
     updateCaret();
+    tellInputMethod(this, Qt::ImQueryAll);
 }
 
 void EditorView::focusOutEvent(QFocusEvent *event)
