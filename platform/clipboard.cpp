@@ -225,10 +225,12 @@ public:
     {
     }
 
-    QStringList formats() const override { return {TextFormat, BytesFormat}; }
+    // Plain text under both names: GTK programs on Wayland ask for the one with the
+    // charset, X11 programs get it through text/plain as UTF8_STRING.
+    QStringList formats() const override { return {TextFormat, Utf8TextFormat, BytesFormat}; }
     bool hasFormat(const QString &format) const override
     {
-        return format == TextFormat || format == BytesFormat;
+        return format == TextFormat || format == Utf8TextFormat || format == BytesFormat;
     }
 
 protected:
@@ -242,7 +244,7 @@ protected:
                 m_text.copy(m_offset, m_length, bytes.data());
                 return bytes;
             }
-            if (format == TextFormat) {
+            if (format == TextFormat || format == Utf8TextFormat) {
                 if (!m_shown)
                     m_shown = ByteMapping::ForeignTextFromBytes(m_text.text(m_offset, m_length));
                 return *m_shown;
@@ -254,6 +256,7 @@ protected:
 
 private:
     static inline const QString TextFormat = QStringLiteral("text/plain");
+    static inline const QString Utf8TextFormat = QStringLiteral("text/plain;charset=utf-8");
     const TextStore m_text; // shares the chunks: later edits copy theirs
     const std::size_t m_offset;
     const std::size_t m_length;

@@ -3,8 +3,12 @@
 
 #include "bytemapping.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QPointer>
 #include <QSignalBlocker>
 
+#include <map>
 #include <utility>
 
 namespace {
@@ -15,11 +19,147 @@ QString shownCaption(const std::string &caption)
     return ByteMapping::Decode(caption).replace(u'&', QLatin1String("&&"));
 }
 
+// One tab as screen readers see it. Qt's own tabs do not say which of them is selected;
+// these do, and a reader's press selects the tab as a click does.
+class TabAccessible : public QAccessibleInterface, public QAccessibleActionInterface
+{
+public:
+    TabAccessible(TTabSet *tabs, int index)
+        : m_tabs(tabs)
+        , m_index(index)
+    {
+    }
+
+    bool isValid() const override { return m_tabs && m_index < m_tabs->count(); }
+    QObject *object() const override { return nullptr; }
+    QAccessibleInterface *parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(m_tabs);
+    }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessible::Role role() const override { return QAccessible::PageTab; }
+
+    QString text(QAccessible::Text which) const override
+    {
+        if (!isValid() || which != QAccessible::Name)
+            return {};
+        return m_tabs->tabText(m_index).replace(QLatin1String("&&"), QLatin1String("&"));
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        if (!isValid())
+            return state;
+        state.selectable = true;
+        state.selected = m_index == m_tabs->currentIndex();
+        state.invisible = !m_tabs->isVisible();
+        state.disabled = !m_tabs->isTabEnabled(m_index);
+        state.offscreen = !m_tabs->rect().intersects(m_tabs->tabRect(m_index));
+        return state;
+    }
+
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect tab = m_tabs->tabRect(m_index);
+        return QRect(m_tabs->mapToGlobal(tab.topLeft()), tab.size());
+    }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface
+                   ? static_cast<QAccessibleActionInterface *>(this)
+                   : nullptr;
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+    void doAction(const QString &action) override
+    {
+        if (isValid() && action == pressAction())
+            m_tabs->setCurrentIndex(m_index);
+    }
+
+private:
+    QPointer<TTabSet> m_tabs;
+    const int m_index;
+};
+
+// The strip: its tabs, then whatever else Qt puts in it (the scroll buttons).
+class TabSetAccessible : public QAccessibleWidget
+{
+public:
+    explicit TabSetAccessible(TTabSet *tabs)
+        : QAccessibleWidget(tabs, QAccessible::PageTabList)
+    {
+    }
+
+    ~TabSetAccessible() override
+    {
+        for (const auto &[index, id] : m_tabs)
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    static QAccessibleInterface *factory(const QString &className, QObject *object)
+    {
+        if (className == QLatin1String("TTabSet") && object && object->isWidgetType())
+            return new TabSetAccessible(static_cast<TTabSet *>(object));
+        return nullptr;
+    }
+
+    int childCount() const override { return tabs()->count() + int(others().size()); }
+
+    QAccessibleInterface *child(int index) const override
+    {
+        if (index < 0)
+            return nullptr;
+        if (index < tabs()->count()) {
+            const auto found = m_tabs.find(index);
+            if (found != m_tabs.end())
+                return QAccessible::accessibleInterface(found->second);
+            auto *tab = new TabAccessible(tabs(), index);
+            m_tabs[index] = QAccessible::registerAccessibleInterface(tab);
+            return tab;
+        }
+        const QList<QWidget *> rest = others();
+        index -= tabs()->count();
+        return index < rest.size() ? QAccessible::queryAccessibleInterface(rest[index]) : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        for (const auto &[index, id] : m_tabs) {
+            if (QAccessible::accessibleInterface(id) == child)
+                return index;
+        }
+        const int other =
+            child ? int(others().indexOf(qobject_cast<QWidget *>(child->object()))) : -1;
+        return other < 0 ? -1 : tabs()->count() + other;
+    }
+
+private:
+    TTabSet *tabs() const { return static_cast<TTabSet *>(widget()); }
+    QList<QWidget *> others() const
+    {
+        return tabs()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    }
+
+    mutable std::map<int, QAccessible::Id> m_tabs;
+};
+
 } // namespace
 
 TTabSet::TTabSet(QWidget *parent)
     : QTabBar(parent)
 {
+    static const bool accessible = (QAccessible::installFactory(&TabSetAccessible::factory), true);
+    Q_UNUSED(accessible);
     setShape(QTabBar::RoundedSouth);
     setFocusPolicy(Qt::NoFocus);
     setExpanding(false);

@@ -1,6 +1,8 @@
-# The Debian packages the editor needs to build and run, those that make its Debian package,
-# and those its tests add.
-BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev fonts-liberation)
+# The Debian packages the editor needs to build and run (the Wayland platform plugin
+# included, so that a session without X starts it natively), those that make its Debian
+# package, and those its tests add.
+BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev fonts-liberation
+                qt6-wayland)
 PACKAGE_PACKAGES=(dpkg-dev file)
 TEST_PACKAGES=(xvfb xauth x11-utils xdotool xclip openbox imagemagick desktop-file-utils appstream lintian libglib2.0-bin fonts-dejavu-core strace
                clang libclang-rt-14-dev attr acl libbenchmark-dev)

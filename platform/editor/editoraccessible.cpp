@@ -3,16 +3,29 @@
 
 #include "bytemapping.h"
 #include "editorview.h"
+#include "shown.h"
 
 #include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <climits>
+#include <exception>
+#include <functional>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
-constexpr std::size_t MarkBytes = 64 * 1024;
+constexpr std::size_t MarkBytes = 16 * 1024;
 constexpr std::size_t ValueBytes = 1024 * 1024;
+constexpr int SpacesTold = 16 * 1024 * 1024;
+// Lines longer than this are asked about through a window of this size around the offset.
+constexpr std::size_t WindowBytes = 8 * 1024;
+// How far an edit may change how the bytes around it divide into characters: a sequence
+// of four bytes, or CR LF, joined or split by it.
+constexpr std::size_t EditReach = 8;
 
 // The first place at or after offset where the text can be cut without changing what
 // either side shows: not inside a character, not between the CR and the LF of a break.
@@ -30,11 +43,127 @@ std::size_t unitsOf(const TextStore &store, std::size_t from, std::size_t to)
     return std::size_t(ByteMapping::Decode(store.text(from, to - from)).size());
 }
 
+int clampedUnits(std::size_t units)
+{
+    return int(std::min<std::size_t>(units, INT_MAX));
+}
+
+// The text of a change as readers get it: the characters while it is small, else as
+// many spaces (as Qt's own controls tell a removal), and for a change of many megabytes
+// nothing, rather than a copy that no reader can take.
+QString toldText(const TextStore &store, std::size_t at, std::size_t length, int units)
+{
+    if (length <= ValueBytes)
+        return ByteMapping::Decode(store.text(at, length));
+    if (units <= SpacesTold)
+        return QString(units, u' ');
+    return {};
+}
+
+struct Difference
+{
+    std::size_t at;
+    std::size_t removed;
+    std::size_t inserted;
+};
+
+std::vector<std::string_view> piecesOf(const TextStore &store)
+{
+    std::vector<std::string_view> pieces;
+    for (const std::string_view piece : store.pieces())
+        pieces.push_back(piece);
+    return pieces;
+}
+
+// Where two versions of a text differ, as one range. The chunks both share are passed
+// over without reading them, so that this costs the chunks an edit copied.
+Difference differenceOf(const TextStore &before, const TextStore &after)
+{
+    const std::vector<std::string_view> a = piecesOf(before);
+    const std::vector<std::string_view> b = piecesOf(after);
+    const std::size_t common = std::min(before.size(), after.size());
+    std::size_t prefix = 0;
+    for (std::size_t i = 0, j = 0, x = 0, y = 0; prefix < common;) {
+        const std::size_t n = std::min(a[i].size() - x, b[j].size() - y);
+        if (a[i].data() + x == b[j].data() + y) {
+            prefix += n;
+        } else {
+            const auto from = a[i].begin() + std::ptrdiff_t(x);
+            const auto same = std::size_t(
+                std::mismatch(from, from + std::ptrdiff_t(n), b[j].begin() + std::ptrdiff_t(y))
+                    .first -
+                from);
+            prefix += same;
+            if (same < n)
+                break;
+        }
+        x += n;
+        y += n;
+        if (x == a[i].size())
+            ++i, x = 0;
+        if (y == b[j].size())
+            ++j, y = 0;
+    }
+    const std::size_t limit = common - prefix;
+    std::size_t suffix = 0;
+    // From the ends backwards: x and y count the bytes of the current pieces still ahead.
+    for (std::size_t i = a.size(), j = b.size(), x = 0, y = 0; suffix < limit;) {
+        if (x == 0)
+            x = a[--i].size();
+        if (y == 0)
+            y = b[--j].size();
+        const std::size_t n = std::min({x, y, limit - suffix});
+        if (a[i].data() + x == b[j].data() + y) {
+            suffix += n;
+        } else {
+            std::size_t same = 0;
+            while (same < n && a[i][x - 1 - same] == b[j][y - 1 - same])
+                ++same;
+            suffix += same;
+            if (same < n)
+                break;
+        }
+        x -= n;
+        y -= n;
+    }
+    return {prefix, before.size() - prefix - suffix, after.size() - prefix - suffix};
+}
+
+std::unordered_map<const EditorView *, EditorAccessible *> &registry()
+{
+    static std::unordered_map<const EditorView *, EditorAccessible *> accessibles;
+    return accessibles;
+}
+
+// A reader's question answered from inside Qt's accessibility code: a failure (no memory
+// for the text asked) gives an empty answer, never an exception through it.
+template<class Answer, class Question> Answer answered(Answer fallback, Question &&question)
+{
+    try {
+        return question();
+    } catch (const std::exception &) {
+        return fallback;
+    }
+}
+
 } // namespace
 
 EditorAccessible::EditorAccessible(EditorView *view)
     : QAccessibleWidget(view, QAccessible::EditableText)
 {
+    registry()[view] = this;
+    m_toldCaret = view->caret();
+    m_toldStart = view->selectionStart();
+    m_toldEnd = view->selectionEnd();
+}
+
+EditorAccessible::~EditorAccessible()
+{
+    const auto found = std::find_if(registry().begin(),
+                                    registry().end(),
+                                    [this](const auto &entry) { return entry.second == this; });
+    if (found != registry().end())
+        registry().erase(found);
 }
 
 QAccessibleInterface *EditorAccessible::factory(const QString &className, QObject *object)
@@ -47,6 +176,12 @@ QAccessibleInterface *EditorAccessible::factory(const QString &className, QObjec
 EditorView *EditorAccessible::view() const
 {
     return static_cast<EditorView *>(widget());
+}
+
+EditorAccessible *EditorAccessible::existing(const EditorView *view)
+{
+    const auto found = registry().find(view);
+    return found == registry().end() ? nullptr : found->second;
 }
 
 void *EditorAccessible::interface_cast(QAccessible::InterfaceType type)
@@ -76,13 +211,54 @@ QString EditorAccessible::text(QAccessible::Text which) const
     return QAccessibleWidget::text(which);
 }
 
-void EditorAccessible::refreshMarks() const
+// Marks ---------------------------------------------------------------------------------
+
+EditorAccessible::Mark EditorAccessible::markAt(std::size_t index) const
+{
+    Mark mark = m_marks[index];
+    if (index >= m_pendingFrom) {
+        mark.byte += m_pendingBytes;
+        mark.units += m_pendingUnits;
+    }
+    return mark;
+}
+
+void EditorAccessible::movePending(std::size_t index) const
+{
+    for (std::size_t i = m_pendingFrom; i < index; ++i) {
+        m_marks[i].byte += m_pendingBytes;
+        m_marks[i].units += m_pendingUnits;
+    }
+    for (std::size_t i = index; i < m_pendingFrom; ++i) {
+        m_marks[i].byte -= m_pendingBytes;
+        m_marks[i].units -= m_pendingUnits;
+    }
+    m_pendingFrom = index;
+}
+
+std::size_t EditorAccessible::lastMarkAtOrBefore(std::size_t byte) const
+{
+    std::size_t low = 0; // markAt(low).byte <= byte: the first mark is at 0
+    std::size_t high = m_marks.size();
+    while (high - low > 1) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (markAt(middle).byte <= byte)
+            low = middle;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+void EditorAccessible::ensureMarks() const
 {
     const TextDocument &document = view()->document();
     if (m_revision == document.revision())
         return;
     const TextStore &store = document.store();
     m_marks.clear();
+    m_pendingFrom = 0;
+    m_pendingBytes = m_pendingUnits = 0;
     m_marks.push_back({0, 0});
     while (m_marks.back().byte < store.size()) {
         const Mark last = m_marks.back();
@@ -92,49 +268,396 @@ void EditorAccessible::refreshMarks() const
     m_revision = document.revision();
 }
 
+void EditorAccessible::updateMarks(std::size_t at, std::size_t removed, std::size_t inserted)
+{
+    // The marks before the edit's reach stay, those after it move by what it changed, and
+    // those between are made again from the text as it is now.
+    const TextStore &store = view()->document().store();
+    const std::size_t left = lastMarkAtOrBefore(at > EditReach ? at - EditReach : 0);
+    const std::size_t reach = at + removed + EditReach;
+    std::size_t right = lastMarkAtOrBefore(reach);
+    if (markAt(right).byte < reach)
+        ++right; // the first mark at or after the reach, if any
+    movePending(right);
+    const Mark from = m_marks[left];
+    const bool after = right < m_marks.size();
+    const std::size_t oldUnits = after ? m_marks[right].units + m_pendingUnits : 0;
+    const std::size_t end =
+        after ? m_marks[right].byte + m_pendingBytes + inserted - removed : store.size();
+    std::vector<Mark> fresh;
+    Mark last = from;
+    for (;;) {
+        const std::size_t next = cutAt(store, last.byte + MarkBytes);
+        if (next >= end)
+            break;
+        last = {next, last.units + unitsOf(store, last.byte, next)};
+        fresh.push_back(last);
+    }
+    const std::size_t endUnits = last.units + unitsOf(store, last.byte, end);
+    const auto first = m_marks.begin() + std::ptrdiff_t(left + 1);
+    const std::size_t between = right - left - 1;
+    std::copy_n(fresh.begin(), std::min(between, fresh.size()), first);
+    if (fresh.size() > between)
+        m_marks.insert(
+            first + std::ptrdiff_t(between), fresh.begin() + std::ptrdiff_t(between), fresh.end());
+    else
+        m_marks.erase(first + std::ptrdiff_t(fresh.size()), first + std::ptrdiff_t(between));
+    m_pendingFrom = left + 1 + fresh.size();
+    if (after) {
+        m_pendingBytes += inserted - removed;
+        m_pendingUnits += endUnits - oldUnits;
+    }
+}
+
+int EditorAccessible::unitsBefore(const TextStore &store, std::size_t byte) const
+{
+    const Mark mark = markAt(lastMarkAtOrBefore(byte));
+    return clampedUnits(mark.units + unitsOf(store, mark.byte, std::min(byte, store.size())));
+}
+
 int EditorAccessible::unitsBefore(std::size_t byte) const
 {
-    refreshMarks();
-    const TextStore &store = view()->document().store();
-    const auto mark = std::prev(
-        std::upper_bound(m_marks.begin(), m_marks.end(), byte, [](std::size_t b, const Mark &m) {
-            return b < m.byte;
-        }));
-    const std::size_t units =
-        mark->units + unitsOf(store, mark->byte, std::min(byte, store.size()));
-    return int(std::min<std::size_t>(units, INT_MAX));
+    ensureMarks();
+    return unitsBefore(view()->document().store(), byte);
 }
 
 std::size_t EditorAccessible::byteAt(int units) const
 {
-    refreshMarks();
+    ensureMarks();
     const TextStore &store = view()->document().store();
     const auto wanted = std::size_t(std::max(0, units));
-    const auto mark = std::prev(
-        std::upper_bound(m_marks.begin(), m_marks.end(), wanted, [](std::size_t u, const Mark &m) {
-            return u < m.units;
-        }));
-    const std::size_t end = std::next(mark) == m_marks.end() ? store.size() : std::next(mark)->byte;
-    std::vector<std::uint32_t> offsets;
-    const QString shown = DecodeWithOffsets(store.text(mark->byte, end - mark->byte), offsets);
-    const std::size_t inside =
-        std::min<std::size_t>(wanted - mark->units, std::size_t(shown.size()));
-    return mark->byte + offsets[inside];
+    std::size_t low = 0;
+    std::size_t high = m_marks.size();
+    while (high - low > 1) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (markAt(middle).units <= wanted)
+            low = middle;
+        else
+            high = middle;
+    }
+    const Mark mark = markAt(low);
+    const std::size_t end = high < m_marks.size() ? markAt(high).byte : store.size();
+    const std::string bytes = store.text(mark.byte, end - mark.byte);
+    // Character by character from the mark; an offset inside a pair is its start.
+    std::size_t counted = mark.units;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const std::size_t length =
+            Shown::CodePointLength(std::string_view(bytes).substr(at));
+        counted += length == 4 ? 2 : 1; // four bytes are a code point beyond the BMP
+        if (counted > wanted)
+            break;
+        at += length;
+    }
+    return mark.byte + at;
 }
+
+// Changes ------------------------------------------------------------------------------
+
+EditorAccessible::Change
+EditorAccessible::beforeEdit(const EditorView *view, std::size_t at, std::size_t removed)
+{
+    Change change;
+    EditorAccessible *accessible = existing(view);
+    if (accessible == nullptr)
+        return change;
+    try {
+        accessible->ensureMarks();
+        const TextStore &store = view->document().store();
+        change.m_at = at;
+        change.m_removed = removed;
+        change.m_units = accessible->unitsBefore(store, at);
+        change.m_removedUnits = accessible->unitsBefore(store, at + removed) - change.m_units;
+        change.m_removedText = toldText(store, at, removed, change.m_removedUnits);
+        change.m_revision = view->document().revision();
+        change.m_accessible = accessible;
+    } catch (const std::exception &) {
+        accessible->m_revision = std::size_t(-1); // made again when next asked
+    }
+    return change;
+}
+
+EditorAccessible::Change EditorAccessible::beforeChange(const EditorView *view)
+{
+    Change change;
+    EditorAccessible *accessible = existing(view);
+    if (accessible == nullptr)
+        return change;
+    try {
+        accessible->ensureMarks();
+        change.m_before = view->document().store(); // shares every chunk
+        change.m_revision = view->document().revision();
+        change.m_accessible = accessible;
+    } catch (const std::exception &) {
+        accessible->m_revision = std::size_t(-1);
+    }
+    return change;
+}
+
+void EditorAccessible::afterEdit(const Change &change, std::size_t inserted)
+{
+    if (change.m_accessible == nullptr)
+        return;
+    change.m_accessible->report(change, change.m_at, inserted);
+}
+
+void EditorAccessible::afterChange(const Change &change)
+{
+    EditorAccessible *accessible = change.m_accessible;
+    // The old text's offsets come from the marks made for it.
+    if (accessible == nullptr || !change.m_before || accessible->m_revision != change.m_revision)
+        return;
+    try {
+        const TextStore &before = *change.m_before;
+        const Difference difference = differenceOf(before, accessible->view()->document().store());
+        Change told = change;
+        told.m_at = difference.at;
+        told.m_removed = difference.removed;
+        told.m_units = accessible->unitsBefore(before, difference.at);
+        told.m_removedUnits =
+            accessible->unitsBefore(before, difference.at + difference.removed) - told.m_units;
+        told.m_removedText =
+            toldText(before, difference.at, difference.removed, told.m_removedUnits);
+        accessible->report(told, difference.at, difference.inserted);
+    } catch (const std::exception &) {
+        accessible->m_revision = std::size_t(-1);
+    }
+}
+
+void EditorAccessible::report(const Change &change, std::size_t at, std::size_t inserted)
+{
+    // Called with the text changed: nothing may fail out of here into the view's edit.
+    try {
+        const TextDocument &document = view()->document();
+        if (m_revision == change.m_revision) {
+            updateMarks(at, change.m_removed, inserted);
+            m_revision = document.revision();
+        }
+        if (change.m_removed == 0 && inserted == 0)
+            return;
+        const int position = unitsBefore(at);
+        const int insertedUnits = unitsBefore(at + inserted) - position;
+        const QString text = toldText(document.store(), at, inserted, insertedUnits);
+        if (change.m_removed == 0) {
+            QAccessibleTextInsertEvent event(view(), position, text);
+            tell(event);
+        } else if (inserted == 0) {
+            QAccessibleTextRemoveEvent event(view(), position, change.m_removedText);
+            tell(event);
+        } else {
+            QAccessibleTextUpdateEvent event(view(), position, change.m_removedText, text);
+            tell(event);
+        }
+    } catch (const std::exception &) {
+        m_revision = std::size_t(-1);
+    }
+}
+
+void EditorAccessible::selectionMoved(const EditorView *view)
+{
+    EditorAccessible *accessible = existing(view);
+    if (accessible == nullptr || accessible->m_quiet)
+        return;
+    try {
+        // As Qt's own controls: the caret's moves, and every change of what is selected
+        // (nothing selected counts as one state, wherever the caret is).
+        const std::size_t caret = view->caret();
+        const std::size_t start = view->selectionLength() > 0 ? view->selectionStart() : 0;
+        const std::size_t end = view->selectionLength() > 0 ? view->selectionEnd() : 0;
+        const bool moved = caret != accessible->m_toldCaret;
+        const bool selected = start != accessible->m_toldStart || end != accessible->m_toldEnd;
+        accessible->m_toldCaret = caret;
+        accessible->m_toldStart = start;
+        accessible->m_toldEnd = end;
+        if (selected) {
+            QAccessibleTextSelectionEvent event(const_cast<EditorView *>(view),
+                                                accessible->unitsBefore(view->anchor()),
+                                                accessible->unitsBefore(caret));
+            tell(event);
+        }
+        if (moved) {
+            QAccessibleTextCursorEvent event(const_cast<EditorView *>(view),
+                                             accessible->unitsBefore(caret));
+            tell(event);
+        }
+    } catch (const std::exception &) {
+        accessible->m_revision = std::size_t(-1);
+    }
+}
+
+void EditorAccessible::tell(QAccessibleEvent &event)
+{
+    if (Listener)
+        Listener(event);
+    QAccessible::updateAccessibility(&event);
+}
+
+// Questions ----------------------------------------------------------------------------
 
 void EditorAccessible::selection(int index, int *startOffset, int *endOffset) const
 {
-    if (index != 0 || view()->selectionLength() == 0) {
-        *startOffset = *endOffset = 0;
+    *startOffset = *endOffset = 0;
+    if (index != 0 || view()->selectionLength() == 0)
         return;
-    }
-    *startOffset = unitsBefore(view()->selectionStart());
-    *endOffset = unitsBefore(view()->selectionEnd());
+    answered(0, [&] {
+        *startOffset = unitsBefore(view()->selectionStart());
+        *endOffset = unitsBefore(view()->selectionEnd());
+        return 0;
+    });
 }
 
 int EditorAccessible::selectionCount() const
 {
     return view()->selectionLength() > 0 ? 1 : 0;
+}
+
+int EditorAccessible::cursorPosition() const
+{
+    return answered(0, [&] { return unitsBefore(view()->caret()); });
+}
+
+QString EditorAccessible::text(int startOffset, int endOffset) const
+{
+    return answered(QString(), [&] {
+        const std::size_t from = byteAt(startOffset);
+        const std::size_t to = byteAt(endOffset);
+        if (to <= from)
+            return QString();
+        return ByteMapping::Decode(view()->document().store().text(from, to - from));
+    });
+}
+
+int EditorAccessible::characterCount() const
+{
+    return answered(0, [&] { return unitsBefore(view()->document().size()); });
+}
+
+EditorAccessible::Span EditorAccessible::around(int offset,
+                                                QAccessible::TextBoundaryType boundaryType) const
+{
+    const TextStore &store = view()->document().store();
+    const int count = characterCount();
+    offset = std::clamp(offset, 0, count);
+    if (boundaryType == QAccessible::NoBoundary && store.size() <= ValueBytes)
+        return {0, count, text(0, count)};
+    // The line holding the offset, as a block of a document of its own, followed by its
+    // break (so that the character at the end of a line is the break, as in Qt's own
+    // controls), and of a very long line only a window around the offset.
+    const std::size_t byte = byteAt(offset);
+    const std::size_t line = store.lineOf(byte);
+    std::size_t from = store.lineStart(line);
+    std::size_t to = store.lineEnd(line);
+    bool breakAfter = line + 1 < store.lineCount();
+    if (to - from > WindowBytes) {
+        if (byte - from > WindowBytes / 2)
+            from = cutAt(store, byte - WindowBytes / 2);
+        if (to - byte > WindowBytes / 2) {
+            to = cutAt(store, byte + WindowBytes / 2);
+            breakAfter = false;
+        }
+    }
+    const int first = unitsBefore(from);
+    QString shown = ByteMapping::Decode(store.text(from, to - from));
+    if (breakAfter)
+        shown += u'\n';
+    QTextDocument document;
+    document.setPlainText(shown);
+    QTextCursor cursor(&document);
+    cursor.setPosition(std::clamp(offset - first, 0, int(shown.size())));
+    // Lines are never wrapped: a line is its paragraph.
+    const bool whole =
+        boundaryType == QAccessible::LineBoundary || boundaryType == QAccessible::NoBoundary;
+    const QPair<int, int> found = QAccessible::qAccessibleTextBoundaryHelper(
+        cursor, whole ? QAccessible::ParagraphBoundary : boundaryType);
+    return {first + found.first,
+            first + found.second,
+            shown.mid(found.first, found.second - found.first)};
+}
+
+QString EditorAccessible::textAtOffset(int offset,
+                                       QAccessible::TextBoundaryType boundaryType,
+                                       int *startOffset,
+                                       int *endOffset) const
+{
+    *startOffset = *endOffset = -1;
+    return answered(QString(), [&] {
+        Span at = around(offset, boundaryType);
+        *startOffset = at.start;
+        *endOffset = at.end;
+        return at.text;
+    });
+}
+
+QString EditorAccessible::textBeforeOffset(int offset,
+                                           QAccessible::TextBoundaryType boundaryType,
+                                           int *startOffset,
+                                           int *endOffset) const
+{
+    *startOffset = *endOffset = -1;
+    return answered(QString(), [&] {
+        const Span at = around(offset, boundaryType);
+        Span before = at.start > 0 ? around(at.start - 1, boundaryType) : at;
+        *startOffset = before.start;
+        *endOffset = before.end;
+        return before.text;
+    });
+}
+
+QString EditorAccessible::textAfterOffset(int offset,
+                                          QAccessible::TextBoundaryType boundaryType,
+                                          int *startOffset,
+                                          int *endOffset) const
+{
+    *startOffset = *endOffset = -1;
+    return answered(QString(), [&] {
+        const Span at = around(offset, boundaryType);
+        Span after = around(at.end, boundaryType);
+        *startOffset = after.start;
+        *endOffset = after.end;
+        return after.text;
+    });
+}
+
+QRect EditorAccessible::characterRect(int offset) const
+{
+    return answered(QRect(), [&] {
+        const QRect caret = view()->caretRect(byteAt(offset));
+        const QRect next = view()->caretRect(byteAt(offset + 1));
+        const int width = next.top() == caret.top() ? std::max(1, next.left() - caret.left()) : 1;
+        return QRect(view()->viewport()->mapToGlobal(caret.topLeft() + QPoint(1, 0)),
+                     QSize(width, caret.height()));
+    });
+}
+
+int EditorAccessible::offsetAtPoint(const QPoint &point) const
+{
+    return answered(-1, [&] {
+        return unitsBefore(view()->offsetAt(view()->viewport()->mapFromGlobal(point)));
+    });
+}
+
+QString EditorAccessible::attributes(int offset, int *startOffset, int *endOffset) const
+{
+    *startOffset = *endOffset = offset;
+    return {};
+}
+
+// Commands -----------------------------------------------------------------------------
+
+void EditorAccessible::command(const std::function<void()> &what)
+{
+    // The steps of a command are not told one by one: readers hear of its outcome.
+    m_quiet = true;
+    view()->run([&] {
+        try {
+            what();
+        } catch (...) {
+            m_quiet = false;
+            throw;
+        }
+    });
+    m_quiet = false;
+    selectionMoved(view());
 }
 
 void EditorAccessible::addSelection(int startOffset, int endOffset)
@@ -145,63 +668,26 @@ void EditorAccessible::addSelection(int startOffset, int endOffset)
 void EditorAccessible::removeSelection(int index)
 {
     if (index == 0)
-        view()->setSelection(view()->caret(), view()->caret());
+        command([&] { view()->setSelection(view()->caret(), view()->caret()); });
 }
 
 void EditorAccessible::setSelection(int index, int startOffset, int endOffset)
 {
     if (index == 0)
-        view()->setSelection(byteAt(startOffset), byteAt(endOffset));
-}
-
-int EditorAccessible::cursorPosition() const
-{
-    return unitsBefore(view()->caret());
+        command([&] { view()->setSelection(byteAt(startOffset), byteAt(endOffset)); });
 }
 
 void EditorAccessible::setCursorPosition(int position)
 {
-    const std::size_t at = byteAt(position);
-    view()->setSelection(at, at);
-}
-
-QString EditorAccessible::text(int startOffset, int endOffset) const
-{
-    const std::size_t from = byteAt(startOffset);
-    const std::size_t to = byteAt(endOffset);
-    if (to <= from)
-        return {};
-    return ByteMapping::Decode(view()->document().store().text(from, to - from));
-}
-
-int EditorAccessible::characterCount() const
-{
-    return unitsBefore(view()->document().size());
-}
-
-QRect EditorAccessible::characterRect(int offset) const
-{
-    const QRect caret = view()->caretRect(byteAt(offset));
-    const QRect next = view()->caretRect(byteAt(offset + 1));
-    const int width = next.top() == caret.top() ? std::max(1, next.left() - caret.left()) : 1;
-    return QRect(view()->viewport()->mapToGlobal(caret.topLeft() + QPoint(1, 0)),
-                 QSize(width, caret.height()));
-}
-
-int EditorAccessible::offsetAtPoint(const QPoint &point) const
-{
-    return unitsBefore(view()->offsetAt(view()->viewport()->mapFromGlobal(point)));
+    command([&] {
+        const std::size_t at = byteAt(position);
+        view()->setSelection(at, at);
+    });
 }
 
 void EditorAccessible::scrollToSubstring(int startIndex, int endIndex)
 {
-    view()->setSelection(byteAt(startIndex), byteAt(endIndex));
-}
-
-QString EditorAccessible::attributes(int offset, int *startOffset, int *endOffset) const
-{
-    *startOffset = *endOffset = offset;
-    return {};
+    command([&] { view()->setSelection(byteAt(startIndex), byteAt(endIndex)); });
 }
 
 void EditorAccessible::deleteText(int startOffset, int endOffset)
@@ -216,6 +702,25 @@ void EditorAccessible::insertText(int offset, const QString &text)
 
 void EditorAccessible::replaceText(int startOffset, int endOffset, const QString &text)
 {
-    view()->setSelection(byteAt(startOffset), byteAt(endOffset));
-    view()->insertBytes(ByteMapping::BytesFromForeignText(text));
+    command([&] {
+        EditorView *editor = view();
+        const std::size_t from = byteAt(std::min(startOffset, endOffset));
+        const std::size_t to = byteAt(std::max(startOffset, endOffset));
+        const std::string bytes = ByteMapping::BytesFromForeignText(text);
+        // The user's selection stays where it was in the text, as Qt's own controls keep
+        // it: before the change it is as it was, inside or at its end it goes after the
+        // new text, and after it moves with the text.
+        const auto kept = [&](std::size_t offset) {
+            if (offset < from)
+                return offset;
+            if (offset <= to)
+                return from + bytes.size();
+            return offset - (to - from) + bytes.size();
+        };
+        const std::size_t anchor = kept(editor->anchor());
+        const std::size_t caret = kept(editor->caret());
+        editor->setSelection(from, to);
+        editor->insertBytes(bytes);
+        editor->setSelection(anchor, caret);
+    });
 }

@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "textstore.h"
+
 #include <QAccessibleWidget>
+#include <QString>
 
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <vector>
 
 class EditorView;
@@ -11,13 +16,17 @@ class EditorView;
 // What screen readers see of the editing view: its text, the caret and the selection,
 // with offsets counted in the characters (UTF-16 units) the view shows. Those offsets are
 // mapped to bytes through marks every few kilobytes, made when a reader first asks and
-// again from an edit on, so that a reader costs nothing while none is running.
+// then moved along by each change of the text, so that a reader costs nothing while none
+// is running and an edit costs what it changed. A question about the text around an
+// offset is answered from its line (of a very long line, from a window around it), as
+// Qt's own text controls answer it.
 class EditorAccessible : public QAccessibleWidget,
                          public QAccessibleTextInterface,
                          public QAccessibleEditableTextInterface
 {
 public:
     explicit EditorAccessible(EditorView *view);
+    ~EditorAccessible() override;
 
     static QAccessibleInterface *factory(const QString &className, QObject *object);
 
@@ -34,6 +43,18 @@ public:
     int cursorPosition() const override;
     void setCursorPosition(int position) override;
     QString text(int startOffset, int endOffset) const override;
+    QString textBeforeOffset(int offset,
+                             QAccessible::TextBoundaryType boundaryType,
+                             int *startOffset,
+                             int *endOffset) const override;
+    QString textAfterOffset(int offset,
+                            QAccessible::TextBoundaryType boundaryType,
+                            int *startOffset,
+                            int *endOffset) const override;
+    QString textAtOffset(int offset,
+                         QAccessible::TextBoundaryType boundaryType,
+                         int *startOffset,
+                         int *endOffset) const override;
     int characterCount() const override;
     QRect characterRect(int offset) const override;
     int offsetAtPoint(const QPoint &point) const override;
@@ -49,15 +70,75 @@ public:
     int unitsBefore(std::size_t byte) const;
     std::size_t byteAt(int units) const;
 
-private:
-    EditorView *view() const;
-    void refreshMarks() const;
+    // What the view tells about a change of its text: before it, what is about to change
+    // (or, when the view cannot tell, that something is), and after it, the change done.
+    // Readers get the events Qt's own controls send. Nothing is done while no reader has
+    // asked about the view.
+    class Change
+    {
+        friend class EditorAccessible;
+        EditorAccessible *m_accessible = nullptr;
+        std::size_t m_revision = 0;
+        std::size_t m_at = 0;
+        std::size_t m_removed = 0;
+        int m_units = 0;
+        int m_removedUnits = 0;
+        QString m_removedText;
+        std::optional<TextStore> m_before; // the whole text, when the change is not told
+    };
+    static Change beforeEdit(const EditorView *view, std::size_t at, std::size_t removed);
+    static Change beforeChange(const EditorView *view);
+    static void afterEdit(const Change &change, std::size_t inserted);
+    static void afterChange(const Change &change);
+    // The caret or the selection may have moved.
+    static void selectionMoved(const EditorView *view);
 
+    // Hears every event told to readers, before Qt's bridge does (for tests: the bridge
+    // takes events only while a reader is running).
+    static inline void (*Listener)(const QAccessibleEvent &event) = nullptr;
+
+private:
     struct Mark
     {
         std::size_t byte;
         std::size_t units;
     };
+    struct Span
+    {
+        int start;
+        int end;
+        QString text;
+    };
+
+    EditorView *view() const;
+    static EditorAccessible *existing(const EditorView *view);
+
+    void ensureMarks() const;
+    Mark markAt(std::size_t index) const;
+    std::size_t lastMarkAtOrBefore(std::size_t byte) const;
+    void movePending(std::size_t index) const;
+    int unitsBefore(const TextStore &store, std::size_t byte) const;
+    void updateMarks(std::size_t at, std::size_t removed, std::size_t inserted);
+    void report(const Change &change, std::size_t at, std::size_t inserted);
+    static void tell(QAccessibleEvent &event);
+
+    // The unit at or around offset for a kind of boundary, as Qt's text controls find it.
+    Span around(int offset, QAccessible::TextBoundaryType boundaryType) const;
+    // Runs a reader's command as the view runs its own (behind the program's guard).
+    void command(const std::function<void()> &what);
+
+    // Marks at or after m_pendingFrom are short of their place by m_pendingBytes and
+    // m_pendingUnits (modulo 2^64): an edit adds its shift there, and moving that point
+    // costs the marks between two edits, not all the marks after one.
     mutable std::vector<Mark> m_marks;
+    mutable std::size_t m_pendingFrom = 0;
+    mutable std::size_t m_pendingBytes = 0;
+    mutable std::size_t m_pendingUnits = 0;
     mutable std::size_t m_revision = std::size_t(-1);
+
+    // What the last events told readers.
+    std::size_t m_toldCaret = 0;
+    std::size_t m_toldStart = 0;
+    std::size_t m_toldEnd = 0;
+    bool m_quiet = false;
 };

@@ -60,6 +60,13 @@ bool isTypedText(const QKeyEvent *event)
            (c.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate());
 }
 
+// The input method asks where the caret is only when told that it moved.
+void tellInputMethod(const QWidget *view, Qt::InputMethodQueries queries = Qt::ImQueryInput)
+{
+    if (view->hasFocus())
+        QGuiApplication::inputMethod()->update(queries);
+}
+
 } // namespace
 
 EditorView::EditorView(QWidget *parent)
@@ -75,13 +82,27 @@ EditorView::EditorView(QWidget *parent)
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setAcceptDrops(true);
     changeEvent(nullptr);
+    connect(this, &EditorView::selectionChanged, this, [this] {
+        EditorAccessible::selectionMoved(this);
+        tellInputMethod(this);
+    });
 }
 
 EditorView::~EditorView() = default;
 
 void EditorView::setText(TextStore text)
 {
+    if (!m_preedit.isEmpty()) {
+        // What is being composed belongs to the text it was typed in, never to the next.
+        m_preedit.clear();
+        m_preeditAttributes.clear();
+        if (hasFocus())
+            QGuiApplication::inputMethod()->reset();
+    }
+    const EditorAccessible::Change change =
+        EditorAccessible::beforeEdit(this, 0, m_document.size());
     m_document.reset(std::move(text));
+    EditorAccessible::afterEdit(change, m_document.size());
     m_caret = m_anchor = 0;
     m_desiredX = -1;
     m_layouts.clear();
@@ -113,7 +134,6 @@ void EditorView::setSelection(std::size_t anchor, std::size_t caret)
     ensureCaretVisible();
     restartBlink();
     viewport()->update();
-    tellAccessibility();
     emit selectionChanged();
 }
 
@@ -356,24 +376,6 @@ std::size_t EditorView::moved(std::size_t from, Move move)
     return from;
 }
 
-void EditorView::tellAccessibility(const std::optional<TextChange> &change)
-{
-    if (!QAccessible::isActive())
-        return;
-    auto *accessible = static_cast<EditorAccessible *>(QAccessible::queryAccessibleInterface(this));
-    if (accessible == nullptr)
-        return;
-    if (change) {
-        QAccessibleTextUpdateEvent update(this,
-                                          change->units,
-                                          ByteMapping::Decode(change->removed),
-                                          ByteMapping::Decode(change->inserted));
-        QAccessible::updateAccessibility(&update);
-    }
-    QAccessibleTextCursorEvent moved(this, accessible->unitsBefore(m_caret));
-    QAccessible::updateAccessibility(&moved);
-}
-
 void EditorView::moveCaret(std::size_t to, bool select)
 {
     m_caret = to;
@@ -385,7 +387,6 @@ void EditorView::moveCaret(std::size_t to, bool select)
     viewport()->update();
     if (select)
         setPrimarySelection();
-    tellAccessibility();
     emit selectionChanged();
 }
 
@@ -399,23 +400,17 @@ void EditorView::replaceSelection(std::string_view bytes, TextDocument::EditKind
     const std::size_t lastLine = selectionLength() == 0 ? firstLine : store.lineOf(selectionEnd());
     const std::size_t lines = store.lineCount();
     const std::size_t after = start + bytes.size();
-    std::optional<TextChange> change;
-    if (QAccessible::isActive()) {
-        auto *accessible =
-            static_cast<EditorAccessible *>(QAccessible::queryAccessibleInterface(this));
-        if (accessible)
-            change =
-                TextChange{accessible->unitsBefore(start), selectedBytes(), std::string(bytes)};
-    }
     if (!m_document.fits(start, selectionLength(), bytes))
         throw ECapacityError();
+    const EditorAccessible::Change change =
+        EditorAccessible::beforeEdit(this, start, selectionLength());
     m_document.edit(start, selectionLength(), bytes, kind);
     m_anchor = m_caret = after;
+    EditorAccessible::afterEdit(change, bytes.size());
     // Unless the edit made or removed a line break, the lines after it keep their numbers
     // and their layouts.
     afterEdit(firstLine,
               m_document.store().lineCount() == lines ? lastLine : LayoutCache::AllLines);
-    tellAccessibility(change);
 }
 
 void EditorView::afterEdit(std::size_t firstLine, std::size_t lastLine)
@@ -482,7 +477,9 @@ void EditorView::undo()
 {
     if (!m_document.canUndo())
         return;
+    const EditorAccessible::Change change = EditorAccessible::beforeChange(this);
     m_anchor = m_caret = m_document.undo();
+    EditorAccessible::afterChange(change);
     afterEdit(0);
 }
 
@@ -490,7 +487,9 @@ void EditorView::redo()
 {
     if (!m_document.canRedo())
         return;
+    const EditorAccessible::Change change = EditorAccessible::beforeChange(this);
     m_anchor = m_caret = m_document.redo();
+    EditorAccessible::afterChange(change);
     afterEdit(0);
 }
 
@@ -762,6 +761,7 @@ void EditorView::resizeEvent(QResizeEvent *event)
 void EditorView::scrollContentsBy(int, int)
 {
     viewport()->update();
+    tellInputMethod(this);
 }
 
 void EditorView::changeEvent(QEvent *event)
@@ -775,6 +775,7 @@ void EditorView::changeEvent(QEvent *event)
         m_widest = 0;
         updateScrollBars();
         viewport()->update();
+        tellInputMethod(this, Qt::ImQueryAll);
     }
     if (event != nullptr) {
         if (event->type() == QEvent::PaletteChange)
@@ -1160,6 +1161,7 @@ void EditorView::dropEvent(QDropEvent *event)
         }
         // Out of its place and into the new one, as one step of the history.
         const std::size_t firstLine = m_document.store().lineOf(std::min(start, at));
+        const EditorAccessible::Change change = EditorAccessible::beforeChange(this);
         std::size_t target = 0;
         try {
             target = m_document.move(start, end - start, at);
@@ -1168,6 +1170,7 @@ void EditorView::dropEvent(QDropEvent *event)
         }
         m_anchor = target;
         m_caret = target + (end - start);
+        EditorAccessible::afterChange(change);
         afterEdit(firstLine);
         event->setDropAction(Qt::MoveAction);
         event->accept();
@@ -1235,6 +1238,7 @@ void EditorView::focusInEvent(QFocusEvent *event)
     QAbstractScrollArea::focusInEvent(event);
     restartBlink();
     updateCaret();
+    tellInputMethod(this, Qt::ImQueryAll);
 }
 
 void EditorView::focusOutEvent(QFocusEvent *event)

@@ -86,6 +86,7 @@ signals:
     void selectionChanged();
 
 protected:
+    friend class EditorAccessible; // runs a reader's commands as the view's own
     // Runs a command of the view's own (its context menu's): a subclass may guard it.
     virtual void run(const std::function<void()> &command) { command(); }
 
@@ -164,13 +165,6 @@ private:
     // units; a drag then extends it unit by unit from there.
     void selectUnitAt(std::size_t offset);
 
-    struct TextChange
-    {
-        int units; // where it happened, in shown characters
-        std::string removed;
-        std::string inserted;
-    };
-    void tellAccessibility(const std::optional<TextChange> &change = std::nullopt);
     void updateScrollBars();
     // Where the view's left edge is in the text's lines, in pixels.
     qreal left() const;

@@ -37,6 +37,15 @@ keys ctrl+a ctrl+c
 wait_for 5 bash -c "xclip -o -selection clipboard | grep -q next" || fail "Ctrl+C did not copy the file's text"
 clipboard >"$WORK/copied"
 expect_bytes "$WORK/copied" 'caf\xef\xbf\xbd \xef\xbf\xbd\nnext'
+# What GTK and other X11 programs ask for: the same Unicode text under every text name.
+targets=$(xclip -o -selection clipboard -t TARGETS)
+for target in UTF8_STRING text/plain 'text/plain;charset=utf-8' application/x-quillora-bytes; do
+    grep -qxF "$target" <<<"$targets" || fail "the clipboard does not offer $target: $targets"
+done
+for target in UTF8_STRING 'text/plain;charset=utf-8'; do
+    xclip -o -selection clipboard -t "$target" >"$WORK/as-target"
+    expect_bytes "$WORK/as-target" 'caf\xef\xbf\xbd \xef\xbf\xbd\nnext'
+done
 keys ctrl+End ctrl+v ctrl+s
 wait_for 5 grep -q nextcaf "$WORK/latin1.txt" || fail "Ctrl+V and Ctrl+S did not write the pasted text"
 expect_bytes "$WORK/latin1.txt" 'caf\xe9 \xff\r\nnextcaf\xe9 \xff\r\nnext'
