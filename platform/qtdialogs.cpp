@@ -20,6 +20,7 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <cstdlib>
@@ -78,7 +79,39 @@ public:
         QFileDialog::accept();
     }
 
+    // Closed, the dialog keeps its folder but watches nothing: Qt's folder model would go on
+    // listing the last folder, and looking up each file's type, whenever that folder changes.
+    void setVisible(bool visible) override
+    {
+        if (visible)
+            watchFolders(true);
+        Centred<QFileDialog>::setVisible(visible);
+        if (!visible)
+            watchFolders(false);
+    }
+
 private:
+    void watchFolders(bool watch)
+    {
+        auto *model = findChild<QFileSystemModel *>();
+        if (model == nullptr || watch == m_watching)
+            return;
+        m_watching = watch;
+        // Turned off, the model drops its watcher and every folder it watched.
+        model->setOption(QFileSystemModel::DontWatchForChanges, !watch);
+        if (!watch)
+            return;
+        // The model watches a folder when it lists it, and lists it again only on a change of
+        // root. The round trip through the computer's root ends where it began, so nobody is
+        // told; it brings the folder back under watch with what changed while closed.
+        const QString folder = model->rootPath();
+        if (folder.isEmpty() || folder == QLatin1String(".") || !QFileInfo(folder).isDir())
+            return;
+        const QSignalBlocker quiet(model);
+        model->setRootPath(QString());
+        model->setRootPath(folder);
+    }
+
     void restoreName()
     {
         if (m_name && m_name->text() != m_typedName)
@@ -88,6 +121,7 @@ private:
     bool m_pathMustExist;
     QLineEdit *m_name = nullptr;
     QString m_typedName;
+    bool m_watching = true; // Qt's own default
 };
 
 // "*.*" means every file, names without a dot included, as users of the filter expect.

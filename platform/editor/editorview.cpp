@@ -418,9 +418,22 @@ void EditorView::afterEdit(std::size_t firstLine, std::size_t lastLine)
     m_desiredX = -1;
     m_layouts.invalidate(firstLine, lastLine);
     updateScrollBars();
-    ensureCaretVisible();
+    ensureCaretVisible(); // a scroll repaints the whole view itself
     restartBlink();
-    viewport()->update();
+    // Only the edited lines change on screen, and every line below when the count of lines
+    // changed; the caret leaves the place it was drawn and shows at its new one.
+    const int width = viewport()->width();
+    const auto first = qreal(firstVisibleLine());
+    const int top = std::max(0, int(Margin + (qreal(firstLine) - first) * m_lineHeight));
+    const int bottom =
+        lastLine == LayoutCache::AllLines
+            ? viewport()->height()
+            : int(std::min<qreal>(viewport()->height(),
+                                  Margin + (qreal(lastLine) + 1 - first) * m_lineHeight));
+    if (bottom > top)
+        viewport()->update(0, top, width, bottom - top);
+    viewport()->update(m_caretDrawn);
+    updateCaret();
     emit edited();
     emit selectionChanged();
 }
@@ -581,15 +594,24 @@ void EditorView::selectUnitAt(std::size_t offset)
 
 void EditorView::updateScrollBars()
 {
+    // Qt's scroll area lays both bars out again after any change of a range, and that
+    // repaints both. Ours are always shown, so that layout changes nothing: it is not told
+    // of a range that leaves the value as it is, and a key repaints a bar only when its own
+    // range or value changes.
+    const auto setMaximum = [](QScrollBar *bar, int maximum) {
+        if (bar->maximum() == maximum)
+            return;
+        const QSignalBlocker quiet(bar->value() <= maximum ? bar : nullptr);
+        bar->setRange(0, maximum);
+    };
     const int visible = std::max(1, (viewport()->height() - Margin) / m_lineHeight);
     const std::size_t lines = m_document.store().lineCount();
     QScrollBar *vertical = verticalScrollBar();
     vertical->setPageStep(visible);
     vertical->setSingleStep(1);
-    vertical->setRange(
-        0,
-        int(std::min<std::size_t>(
-            INT_MAX, lines > std::size_t(visible) ? lines - std::size_t(visible) : 0)));
+    setMaximum(vertical,
+               int(std::min<std::size_t>(
+                   INT_MAX, lines > std::size_t(visible) ? lines - std::size_t(visible) : 0)));
     // A scroll bar counts in int: for a line wider than that (hundreds of megabytes) a
     // step of the bar is several pixels.
     QScrollBar *horizontal = horizontalScrollBar();
@@ -601,7 +623,7 @@ void EditorView::updateScrollBars()
     m_xUnit = unit;
     horizontal->setPageStep(std::max(1, int(width / unit)));
     horizontal->setSingleStep(std::max(1, int(20 / unit)));
-    horizontal->setRange(0, int(std::ceil(range / unit)));
+    setMaximum(horizontal, int(std::ceil(range / unit)));
     if (rescaled)
         setLeft(wasLeft);
 }
@@ -646,7 +668,10 @@ void EditorView::ensureCaretVisible()
 
 void EditorView::restartBlink()
 {
-    m_caretShown = true;
+    if (!m_caretShown) {
+        m_caretShown = true;
+        updateCaret();
+    }
     const int flash = QGuiApplication::styleHints()->cursorFlashTime();
     if (hasFocus() && flash > 0)
         m_blink.start(flash / 2, this);
@@ -664,6 +689,7 @@ void EditorView::updateCaret()
 void EditorView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
+    const QRegion &region = event->region();
     const QRect clip = event->rect();
     painter.fillRect(clip, palette().brush(QPalette::Base));
     painter.setPen(palette().color(QPalette::Text));
@@ -685,6 +711,8 @@ void EditorView::paintEvent(QPaintEvent *event)
         const qreal y = Margin + (qreal(line) - qreal(firstVisibleLine())) * m_lineHeight;
         if (y > clip.bottom())
             break;
+        if (!region.intersects(QRect(clip.left(), int(y), clip.width(), m_lineHeight + 1)))
+            continue; // between the parts of a region made of several
         const LineSpan span = lineSpan(line);
         const std::size_t pieces = LayoutCache::pieceCount(span.length);
         const std::size_t caretPiece =
@@ -695,6 +723,11 @@ void EditorView::paintEvent(QPaintEvent *event)
             const LayoutCache::Piece &piece = pieceAt(line, placed.index);
             const qreal x = Margin + placed.x - scrollX;
             m_widest = std::max(m_widest, placed.x + piece.width);
+            // A piece beside the clip (a blink's, a key's) is not drawn: only the caret's
+            // and its neighbours' pixels change. The right side keeps room for the caret
+            // and a selected line break.
+            if (x > clip.right() + 1 || x + piece.width + m_spaceWidth + 2 < clip.left())
+                continue;
             const std::size_t begin = span.start + piece.start;
             const std::size_t end = span.start + piece.end;
             QList<QTextLayout::FormatRange> selections;
@@ -743,6 +776,9 @@ void EditorView::paintEvent(QPaintEvent *event)
                     &painter, QPointF(x, y), piece.unitAt(m_caret - begin), caretWidth);
         }
     }
+    const QRect caret = caretRect(m_caret);
+    if (region.intersects(caret))
+        m_caretDrawn = caretDrawn && m_preedit.isEmpty() ? caret : QRect();
     if (m_dropCaret) {
         QRect drop = caretRect(*m_dropCaret);
         drop.adjust(1, 0, -1, 0);

@@ -8,6 +8,7 @@
 #include <QBasicTimer>
 #include <QInputMethodEvent>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 
 #include <algorithm>
@@ -191,6 +192,7 @@ private:
 
     QBasicTimer m_blink;
     bool m_caretShown = true;
+    QRect m_caretDrawn; // where the caret is on screen; empty when it is not drawn
 
     QBasicTimer m_autoScroll;
     QBasicTimer m_tripleClick;

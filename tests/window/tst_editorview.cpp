@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -110,6 +111,33 @@ struct ViewFixture
     EditorView view;
 };
 
+// What a widget repaints, as the paint events it gets say.
+class PaintRecorder : public QObject
+{
+public:
+    explicit PaintRecorder(QWidget *widget)
+        : m_widget(widget)
+    {
+        widget->installEventFilter(this);
+    }
+
+    QRegion painted;
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_widget && event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent *>(event)->region();
+            ++paints;
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_widget;
+};
+
 } // namespace
 
 class TestEditorView : public QObject
@@ -134,6 +162,8 @@ private slots:
     void screenReadersReadTheText();
     void randomKeysAndClicksKeepCaretAndTextSound();
     void repaintLaysNothingOutAgain();
+    void keystrokeRepaintsOnlyWhatItChanged_data();
+    void keystrokeRepaintsOnlyWhatItChanged();
     void longWordIsOneWord_data();
     void longWordIsOneWord();
     void longLineLaysOutOnlyWhatIsInView_data();
@@ -594,6 +624,82 @@ void TestEditorView::repaintLaysNothingOutAgain()
         f.view.viewport()->repaint();
     }
     QCOMPARE(f.view.layoutCache().layoutsMade(), made);
+}
+
+void TestEditorView::keystrokeRepaintsOnlyWhatItChanged_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("firstChanged"); // the first line whose row changes
+    QTest::addColumn<bool>("linesBelow");  // and every row below it
+    QTest::addColumn<bool>("across");      // the horizontal bar's range changes
+    QTest::addColumn<bool>("down");        // the vertical bar's range changes
+    QTest::newRow("a letter") << 10 << 3 << "type:x" << 10 << false << false << false;
+    QTest::newRow("Backspace in a line") << 10 << 3 << "Backspace" << 10 << false << false << false;
+    QTest::newRow("Delete in a line") << 10 << 3 << "Del" << 10 << false << false << false;
+    QTest::newRow("a letter that widens the widest line")
+        << 0 << 0 << "type:x" << 0 << false << true << false;
+    QTest::newRow("a line break") << 10 << 3 << "Return" << 10 << true << false << true;
+    QTest::newRow("Backspace joining two lines")
+        << 10 << 0 << "Backspace" << 9 << true << false << true;
+    QTest::newRow("Delete joining two lines") << 10 << 7 << "Del" << 10 << true << false << true;
+}
+
+// Measured from paint events, not time: a key must not make Qt redraw lines it left as
+// they were, nor a scroll bar that did not change.
+void TestEditorView::keystrokeRepaintsOnlyWhatItChanged()
+{
+    QFETCH(int, line);
+    QFETCH(int, column);
+    QFETCH(QString, key);
+    QFETCH(int, firstChanged);
+    QFETCH(bool, linesBelow);
+    QFETCH(bool, across);
+    QFETCH(bool, down);
+    ViewFixture f("|");
+    // The first line is wider than the view; the others, "line NN" on many more lines than
+    // it shows, are not.
+    std::string text = std::string(120, 'w') + "\r\n";
+    for (int i = 1; i < 100; ++i)
+        text += "line " + std::to_string(10 + i) + "\r\n";
+    f.view.setText(TextStore(text));
+    const std::size_t lineStart = text.find("line " + std::to_string(10 + line));
+    f.view.setSelection(line == 0 ? 0 : lineStart + std::size_t(column),
+                        line == 0 ? 0 : lineStart + std::size_t(column));
+    f.view.viewport()->repaint(); // measures the lines' widths for the horizontal bar
+    for (int round = 0; round < 3; ++round) // and lets all that follows from it settle
+        QApplication::processEvents();
+    const int top = f.view.caretRect(0).top(); // the first line is in view
+    const int height = f.view.lineHeight();
+    const int rowTop = top + firstChanged * height;
+    QWidget *viewport = f.view.viewport();
+    const QRect changed(
+        0, rowTop, viewport->width(), linesBelow ? viewport->height() - rowTop : height);
+    const int acrossRange = f.view.horizontalScrollBar()->maximum();
+    const int downRange = f.view.verticalScrollBar()->maximum();
+
+    const PaintRecorder view(viewport);
+    const PaintRecorder acrossBar(f.view.horizontalScrollBar());
+    const PaintRecorder downBar(f.view.verticalScrollBar());
+    f.press(key);
+    QTRY_VERIFY(view.paints > 0);
+    QApplication::processEvents();
+    QCOMPARE(f.view.horizontalScrollBar()->value(), 0);
+    QCOMPARE(f.view.verticalScrollBar()->value(), 0);
+    QCOMPARE(f.view.horizontalScrollBar()->maximum() != acrossRange, across);
+    QCOMPARE(f.view.verticalScrollBar()->maximum() != downRange, down);
+
+    QCOMPARE(view.painted.intersected(changed), QRegion(changed)); // all of what changed
+    QVERIFY2(view.painted.subtracted(changed).isEmpty(),
+             qPrintable(QStringLiteral("painted %1 rectangles around %2, %3 %4x%5")
+                            .arg(view.painted.rectCount())
+                            .arg(view.painted.boundingRect().x())
+                            .arg(view.painted.boundingRect().y())
+                            .arg(view.painted.boundingRect().width())
+                            .arg(view.painted.boundingRect().height())));
+    QCOMPARE(acrossBar.paints > 0, across);
+    QCOMPARE(downBar.paints > 0, down);
 }
 
 void TestEditorView::longWordIsOneWord_data()

@@ -9,16 +9,23 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QScreen>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -111,6 +118,45 @@ TFont liberationMono()
     return {font, QColor(255, 255, 0)};
 }
 
+// The inodes of everything this process watches through inotify, as the kernel lists them.
+QSet<quint64> watchedInodes()
+{
+    QSet<quint64> inodes;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System)) {
+        char target[64] = {};
+        const QByteArray link = QFile::encodeName(fds.filePath(fd));
+        if (readlink(link.constData(), target, sizeof target - 1) < 0 ||
+            qstrcmp(target, "anon_inode:inotify") != 0)
+            continue;
+        QFile info(QStringLiteral("/proc/self/fdinfo/") + fd);
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : info.readAll().split('\n')) {
+            const qsizetype at = line.indexOf(" ino:");
+            if (line.startsWith("inotify ") && at >= 0)
+                inodes.insert(line.mid(at + 5).split(' ').first().toULongLong(nullptr, 16));
+        }
+    }
+    return inodes;
+}
+
+quint64 inodeOf(const std::string &path)
+{
+    struct stat info = {};
+    return stat(path.c_str(), &info) == 0 ? quint64(info.st_ino) : 0;
+}
+
+// Whether the file dialog's list shows a file of that name, as the user sees it.
+bool lists(QDialog &box, const QString &name)
+{
+    const auto *list = box.findChild<QListView *>(QStringLiteral("listView"));
+    const QAbstractItemModel *model = list->model();
+    const QModelIndex first = model->index(0, 0, list->rootIndex());
+    return first.isValid() &&
+           !model->match(first, Qt::DisplayRole, name, 1, Qt::MatchExactly).isEmpty();
+}
+
 enum class Shown { Message, Save, Open, Font, Colour, About };
 
 } // namespace
@@ -125,6 +171,7 @@ private slots:
     void messagesArePlainText_data();
     void messagesArePlainText();
     void saveDialogFilterNeverChangesTheName();
+    void closedFileDialogWatchesNoFolder();
     void fontDialogAnswersEnterAndEscFromEveryPart_data();
     void fontDialogAnswersEnterAndEscFromEveryPart();
     void fontDialogKeepsTheChosenStyleAcrossFamilies();
@@ -206,6 +253,47 @@ void tst_QtDialogs::saveDialogFilterNeverChangesTheName()
     });
     QVERIFY(!dialog.Execute());
     QCOMPARE(offered, QStringLiteral("notes.txt"));
+}
+
+void tst_QtDialogs::closedFileDialogWatchesNoFolder()
+{
+    const TempFolder folder;
+    folder.write("before.txt", "");
+    const std::string folderPath = folder.path("");
+    const quint64 folderInode = inodeOf(folderPath);
+    const QSet<quint64> watchedBefore = watchedInodes();
+    QVERIFY(!watchedBefore.contains(folderInode));
+    QtDialogs real;
+    TFileDialog dialog(real, TFileDialog::Kind::Open, FileFilter, {});
+    dialog.SetFileName(folder.path("before.txt"));
+    dialog.SetFilterIndex(2);
+    onNextDialog([&](QDialog &box) {
+        QTRY_VERIFY(lists(box, QStringLiteral("before.txt")));
+        QVERIFY(watchedInodes().contains(folderInode));
+        box.reject();
+    });
+    QVERIFY(!dialog.Execute());
+    QCOMPARE(watchedInodes(), watchedBefore);
+
+    // Changed while closed: shown again, the dialog lists the change and watches again,
+    // on the folder, name and filter entry it had.
+    folder.write("while-closed.txt", "");
+    dialog.SetFileName({});
+    dialog.SetFilterIndex(0);
+    onNextDialog([&](QDialog &box) {
+        auto &files = static_cast<QFileDialog &>(box);
+        QCOMPARE(files.directory().absolutePath() + u'/', QString::fromStdString(folderPath));
+        QCOMPARE(box.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text(),
+                 QStringLiteral("before.txt"));
+        QCOMPARE(files.selectedNameFilter(), files.nameFilters().value(1));
+        QTRY_VERIFY(lists(box, QStringLiteral("while-closed.txt")));
+        QVERIFY(watchedInodes().contains(folderInode));
+        folder.write("while-shown.txt", "");
+        QTRY_VERIFY(lists(box, QStringLiteral("while-shown.txt")));
+        box.reject();
+    });
+    QVERIFY(!dialog.Execute());
+    QCOMPARE(watchedInodes(), watchedBefore);
 }
 
 void tst_QtDialogs::fontDialogAnswersEnterAndEscFromEveryPart_data()
