@@ -14,7 +14,7 @@ namespace TextFile {
 
 namespace {
 
-// The regular file at path, opened for reading; raises as Read says.
+// The regular file at path, opened for reading; raises as ReadText says.
 UnixFile openForReading(const std::string &path, std::size_t limit)
 {
     // Non-blocking, so that opening a FIFO without a writer returns at once.
@@ -44,15 +44,16 @@ std::size_t readSome(const UnixFile &file, char *buffer, std::size_t size)
     }
 }
 
+} // namespace
+
 // Read in blocks straight into the store's chunks, converting as they come: the text is
 // never held twice. Read to the end, whatever fstat said: the file may change meanwhile.
-TextStore
-readStore(const std::string &path, std::size_t limit, TextStoreBuilder::LineBreaks lineBreaks)
+TextStore ReadText(const std::string &path, std::size_t limit)
 {
     const UnixFile file = openForReading(path, limit);
     constexpr std::size_t BlockSize = 1 << 20;
     const std::unique_ptr<char[]> block(new char[BlockSize]);
-    TextStoreBuilder builder(lineBreaks);
+    TextStoreBuilder builder(TextStoreBuilder::LineBreaks::Convert);
     for (;;) {
         const std::size_t got = readSome(file, block.get(), BlockSize);
         if (got == 0)
@@ -62,37 +63,6 @@ readStore(const std::string &path, std::size_t limit, TextStoreBuilder::LineBrea
             throw ECapacityError();
     }
     return builder.take();
-}
-
-} // namespace
-
-std::string Read(const std::string &path, std::size_t limit)
-{
-    return readStore(path, limit, TextStoreBuilder::LineBreaks::Keep).text();
-}
-
-TextStore ReadText(const std::string &path, std::size_t limit)
-{
-    return readStore(path, limit, TextStoreBuilder::LineBreaks::Convert);
-}
-
-std::string NormalizeLineBreaks(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size() + text.size() / 32);
-    const char *p = text.data();
-    const char *const end = p + text.size();
-    while (p < end) {
-        const char *run = p;
-        while (p < end && *p != '\r' && *p != '\n')
-            ++p;
-        out.append(run, p);
-        if (p == end)
-            break;
-        out.append("\r\n");
-        p += (*p == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
-    }
-    return out;
 }
 
 } // namespace TextFile

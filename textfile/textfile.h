@@ -11,18 +11,12 @@
 // lines are separated by CR LF.
 namespace TextFile {
 
-// Every byte of the regular file at path. Raises EFOpenError when it cannot be opened or
-// is not a regular file (a FIFO would block, a device never ends), ECapacityError when it
-// holds more than limit bytes (before a byte is read), EReadError when reading fails.
-std::string Read(const std::string &path, std::size_t limit);
-
-// As Read, with the line breaks made uniform in the same pass (NormalizeLineBreaks): the
-// text as the editing area takes it. Raises ECapacityError also when the text grows past
-// limit bytes by that conversion.
+// The text of the regular file at path as the editing area takes it, each lone LF and
+// each lone CR made CR LF as the blocks are read. Raises EFOpenError when it cannot be
+// opened or is not a regular file (a FIFO would block, a device never ends),
+// ECapacityError when it holds more than limit bytes (before a byte is read) or grows past
+// limit by the conversion, EReadError when reading fails.
 TextStore ReadText(const std::string &path, std::size_t limit);
-
-// Each lone LF and each lone CR becomes CR LF; CR LF stays.
-std::string NormalizeLineBreaks(std::string_view text);
 
 // Gives the file at path (its links followed) the bytes, keeping what the file is and
 // who may use it; see safesave.cpp. A file that is replaced is old or new after any
