@@ -16,6 +16,7 @@
 #include "closer.h"
 #include "editingarea.h"
 #include "fixtures.h"
+#include "linebreaks.h"
 #include "mainform.h"
 #include "memo.h"
 #include "memory.h"
@@ -344,7 +345,7 @@ void runText(FormFixture &f, const TempFolder &folder, const TextCase &t)
         std::string lf = text;
         lf.erase(std::remove(lf.begin(), lf.end(), '\r'), lf.end());
         results.timing("floor: line breaks (LF)", label, measure(repeats, {}, [&] {
-                           (void)TextFile::NormalizeLineBreaks(lf);
+                           (void)NormalizeLineBreaks(lf);
                        }));
         QPlainTextEdit plain; // set up as the editing area is: long lines are not wrapped
         plain.setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -505,7 +506,7 @@ void runStore(const TempFolder &folder, const std::string &label, std::size_t si
     writeBytes(path, lf);
     std::string buffer(lf.size() + 1, '\0');
     const Sample read = measure(repeats, {}, [&] { readFloor(path, buffer); });
-    const Sample convert = measure(repeats, {}, [&] { (void)TextFile::NormalizeLineBreaks(lf); });
+    const Sample convert = measure(repeats, {}, [&] { (void)NormalizeLineBreaks(lf); });
 
     TextStore store;
     const Sample build = measure(

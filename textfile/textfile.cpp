@@ -14,8 +14,9 @@ namespace TextFile {
 
 namespace {
 
-// The regular file at path, opened for reading; raises as Read says.
-UnixFile openForReading(const std::string &path, std::size_t limit, std::size_t slack)
+// The regular file at path, opened for reading, when it is at most limit bytes; raises as
+// ReadText says.
+UnixFile openForReading(const std::string &path, std::size_t limit)
 {
     // Non-blocking, so that opening a FIFO without a writer returns at once.
     UnixFile file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
@@ -26,7 +27,7 @@ UnixFile openForReading(const std::string &path, std::size_t limit, std::size_t 
     };
     if (::fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode))
         throw EFOpenError(path);
-    if (std::size_t(st.st_size) > limit + slack)
+    if (std::size_t(st.st_size) > limit)
         throw ECapacityError();
     return file;
 }
@@ -44,62 +45,30 @@ std::size_t readSome(const UnixFile &file, char *buffer, std::size_t size)
     }
 }
 
+} // namespace
+
 // Read in blocks straight into the store's chunks, converting as they come: the text is
 // never held twice. Read to the end, whatever fstat said: the file may change meanwhile.
-TextStore
-readStore(const std::string &path, std::size_t limit, TextStoreBuilder::LineBreaks lineBreaks)
+TextStore ReadText(const std::string &path, std::size_t limit)
 {
-    // A converted text's final line break is not counted (CountedSize); the conversion
-    // never makes a text smaller.
-    const bool converting = lineBreaks == TextStoreBuilder::LineBreaks::Convert;
-    const std::size_t slack = converting ? 2 : 0;
-    const UnixFile file = openForReading(path, limit, slack);
+    // The final line break is not counted (CountedSize); the conversion never makes a
+    // text smaller.
+    const UnixFile file = openForReading(path, limit + 2);
     constexpr std::size_t BlockSize = 1 << 20;
     const std::unique_ptr<char[]> block(new char[BlockSize]);
-    TextStoreBuilder builder(lineBreaks);
+    TextStoreBuilder builder(TextStoreBuilder::LineBreaks::Convert);
     for (;;) {
         const std::size_t got = readSome(file, block.get(), BlockSize);
         if (got == 0)
             break;
         builder.add(std::string_view(block.get(), got));
-        if (builder.size() > limit + slack)
+        if (builder.size() > limit + 2)
             throw ECapacityError();
     }
     TextStore text = builder.take();
-    if (converting && CountedSize(text) > limit)
+    if (CountedSize(text) > limit)
         throw ECapacityError();
     return text;
-}
-
-} // namespace
-
-std::string Read(const std::string &path, std::size_t limit)
-{
-    return readStore(path, limit, TextStoreBuilder::LineBreaks::Keep).text();
-}
-
-TextStore ReadText(const std::string &path, std::size_t limit)
-{
-    return readStore(path, limit, TextStoreBuilder::LineBreaks::Convert);
-}
-
-std::string NormalizeLineBreaks(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size() + text.size() / 32);
-    const char *p = text.data();
-    const char *const end = p + text.size();
-    while (p < end) {
-        const char *run = p;
-        while (p < end && *p != '\r' && *p != '\n')
-            ++p;
-        out.append(run, p);
-        if (p == end)
-            break;
-        out.append("\r\n");
-        p += (*p == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
-    }
-    return out;
 }
 
 } // namespace TextFile

@@ -11,19 +11,13 @@
 // lines are separated by CR LF.
 namespace TextFile {
 
-// Every byte of the regular file at path. Raises EFOpenError when it cannot be opened or
-// is not a regular file (a FIFO would block, a device never ends), ECapacityError when it
-// holds more than limit bytes (before a byte is read), EReadError when reading fails.
-std::string Read(const std::string &path, std::size_t limit);
-
-// As Read, with the line breaks made uniform in the same pass (NormalizeLineBreaks): the
-// text as the editing area takes it. The limit counts the converted text without a final
-// line break (CountedSize), as the editing area does; ECapacityError is raised also when
-// the conversion takes the text past it.
+// The text of the regular file at path as the editing area takes it, each lone LF and
+// each lone CR made CR LF as the blocks are read. The limit counts the converted text
+// without a final line break (CountedSize), as the editing area does. Raises EFOpenError
+// when it cannot be opened or is not a regular file (a FIFO would block, a device never
+// ends), ECapacityError when it is more than two bytes over the limit (before a byte is
+// read) or the conversion takes it past the limit, EReadError when reading fails.
 TextStore ReadText(const std::string &path, std::size_t limit);
-
-// Each lone LF and each lone CR becomes CR LF; CR LF stays.
-std::string NormalizeLineBreaks(std::string_view text);
 
 // Gives the file at path (its links followed) the bytes, keeping what the file is and
 // who may use it; see safesave.cpp. A file that is replaced is old or new after any

@@ -1,13 +1,22 @@
 // SPDX-License-Identifier: MIT
-// The line-break rule: no lone CR or LF remains, a second pass changes nothing, and it
-// agrees with the plainest loop that states the rule.
-#include "textfile.h"
+// The line-break rule as a file is read (the store's builder converting): no lone CR or LF
+// remains, a second pass changes nothing, and it agrees with the plainest loop that
+// states the rule.
+#include "textstore.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace {
+
+std::string converted(std::string_view text)
+{
+    TextStoreBuilder builder(TextStoreBuilder::LineBreaks::Convert);
+    builder.add(text);
+    return builder.take().text();
+}
 
 std::string reference(const std::string &text)
 {
@@ -31,14 +40,14 @@ std::string reference(const std::string &text)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const std::string text(reinterpret_cast<const char *>(data), size);
-    const std::string once = TextFile::NormalizeLineBreaks(text);
+    const std::string once = converted(text);
     for (std::size_t i = 0; i < once.size(); ++i) {
         const bool crWithoutLf = once[i] == '\r' && (i + 1 == once.size() || once[i + 1] != '\n');
         const bool lfWithoutCr = once[i] == '\n' && (i == 0 || once[i - 1] != '\r');
         if (crWithoutLf || lfWithoutCr)
             std::abort();
     }
-    if (TextFile::NormalizeLineBreaks(once) != once || once != reference(text))
+    if (converted(once) != once || once != reference(text))
         std::abort();
     return 0;
 }

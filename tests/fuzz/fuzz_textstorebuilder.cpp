@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The builder against the line-break rule applied to the whole text at once: the input
 // picks the chunk size and cuts the rest into blocks, which must not change the result.
-#include "textfile.h"
+#include "../support/linebreaks.h"
 #include "textstore.h"
 
 #include <cstdint>
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     const TextStore converted = converting.take();
     const TextStore kept = keeping.take();
-    if (!(converted == TextFile::NormalizeLineBreaks(text)) || !(kept == text))
+    if (!(converted == NormalizeLineBreaks(text)) || !(kept == text))
         std::abort();
     std::string_view previous;
     for (const TextStore *store : {&converted, &kept}) {

@@ -3,6 +3,7 @@
 #include "exceptions.h"
 #include "faults.h"
 #include "fixtures.h"
+#include "linebreaks.h"
 #include "textfile.h"
 
 #include <QDir>
@@ -103,20 +104,26 @@ void tst_TextFile::normalizesLineBreaks()
 {
     QFETCH(QByteArray, text);
     QFETCH(QByteArray, normalized);
-    const std::string once = TextFile::NormalizeLineBreaks(text.toStdString());
+    const TempFolder folder;
+    const std::string once =
+        TextFile::ReadText(folder.write("text", text.toStdString()), 1 << 20).text();
     QCOMPARE(bytes(once), normalized);
-    QCOMPARE(TextFile::NormalizeLineBreaks(once), once);
+    QCOMPARE(bytes(TextFile::ReadText(folder.write("again", once), 1 << 20).text()), normalized);
 }
 
 void tst_TextFile::readsEveryByte()
 {
     const TempFolder folder;
     std::string all;
-    for (int b = 0; b < 256; ++b)
+    std::string expected; // every byte as it is, but LF and CR alone become CR LF
+    for (int b = 0; b < 256; ++b) {
         all += char(b);
+        expected += b == '\n' || b == '\r' ? std::string("\r\n") : std::string(1, char(b));
+    }
     all += std::string(100000, 'x');
-    QCOMPARE(bytes(TextFile::Read(folder.write("all", all), 1 << 20)), bytes(all));
-    QCOMPARE(bytes(TextFile::Read(folder.write("empty", ""), 1 << 20)), QByteArray());
+    expected += std::string(100000, 'x');
+    QCOMPARE(bytes(TextFile::ReadText(folder.write("all", all), 1 << 20).text()), bytes(expected));
+    QCOMPARE(bytes(TextFile::ReadText(folder.write("empty", ""), 1 << 20).text()), QByteArray());
 }
 
 void tst_TextFile::refusesWhatItCannotRead_data()
@@ -145,8 +152,6 @@ void tst_TextFile::refusesWhatItCannotRead()
         QCOMPARE(::mkdir(path.c_str(), 0755), 0);
     if (kind == QLatin1String("fifo"))
         QCOMPARE(::mkfifo(path.c_str(), 0644), 0);
-    QCOMPARE(failureOf([&] { TextFile::Read(path, 1 << 20); }),
-             message.arg(QString::fromStdString(path)));
     QCOMPARE(failureOf([&] { TextFile::ReadText(path, 1 << 20); }),
              message.arg(QString::fromStdString(path)));
 }
@@ -157,12 +162,12 @@ void tst_TextFile::refusesAFileOverTheLimitBeforeReading()
     const std::string path = folder.write("sparse", "");
     // Five gigabytes of nothing: refused by its size, so nothing is allocated or read.
     QCOMPARE(::truncate(path.c_str(), off_t(5) << 30), 0);
-    QCOMPARE(failureOf([&] { TextFile::Read(path, 1 << 20); }),
+    QCOMPARE(failureOf([&] { TextFile::ReadText(path, 1 << 20); }),
              QStringLiteral("Text exceeds memo capacity"));
     QCOMPARE(::truncate(path.c_str(), 1000), 0);
-    QCOMPARE(failureOf([&] { TextFile::Read(path, 999); }),
+    QCOMPARE(failureOf([&] { TextFile::ReadText(path, 999); }),
              QStringLiteral("Text exceeds memo capacity"));
-    QCOMPARE(TextFile::Read(path, 1000).size(), std::size_t(1000));
+    QCOMPARE(TextFile::ReadText(path, 1000).size(), std::size_t(1000));
 }
 
 void tst_TextFile::readTextConvertsLineBreaksAsItReads()
@@ -177,7 +182,7 @@ void tst_TextFile::readTextConvertsLineBreaksAsItReads()
                                                          : i % 3 == 1 ? "\r"
                                                                       : "\r\n");
     const TextStore read = TextFile::ReadText(folder.write("large", text), text.size() * 2);
-    QCOMPARE(bytes(read.text()), bytes(TextFile::NormalizeLineBreaks(text)));
+    QCOMPARE(bytes(read.text()), bytes(NormalizeLineBreaks(text)));
 }
 
 void tst_TextFile::readTextChecksTheLimitAfterTheConversion_data()

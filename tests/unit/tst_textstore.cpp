@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include "linebreaks.h"
 #include "stringlist.h"
-#include "textfile.h"
 #include "textstore.h"
 
 #include <QTest>
@@ -329,7 +329,7 @@ void tst_TextStore::builderMatchesTheLineBreakRule()
             converting.add(str(block));
             keeping.add(str(block));
         }
-        const std::string expected = TextFile::NormalizeLineBreaks(joined);
+        const std::string expected = NormalizeLineBreaks(joined);
         QCOMPARE(converting.size(), expected.size());
         checkAgainst(converting.take(), expected, false);
         checkAgainst(keeping.take(), joined, false);
@@ -341,7 +341,7 @@ void tst_TextStore::builderMatchesTheLineBreakRule()
 void tst_TextStore::builderAgreesForEveryBlockSplit()
 {
     const std::string text = "a\r\n\r\r\n\n\rb\n\r\r\nc\r";
-    const std::string expected = TextFile::NormalizeLineBreaks(text);
+    const std::string expected = NormalizeLineBreaks(text);
     for (std::size_t chunkSize = 2; chunkSize <= 6; ++chunkSize) {
         for (std::size_t i = 0; i <= text.size(); ++i) {
             for (std::size_t j = i; j <= text.size(); ++j) {
@@ -428,9 +428,8 @@ void tst_TextStore::failedAllocationLeavesBuilderAsItWas()
 
     const auto lineBreaks = TextStoreBuilder::LineBreaks(mode);
     const std::string joined = str(blocks.join());
-    const std::string expected = lineBreaks == TextStoreBuilder::LineBreaks::Convert
-                                     ? TextFile::NormalizeLineBreaks(joined)
-                                     : joined;
+    const std::string expected =
+        lineBreaks == TextStoreBuilder::LineBreaks::Convert ? NormalizeLineBreaks(joined) : joined;
     // Each call may fail at each of its allocations; taken again, the same call must then
     // give the same store as if nothing had failed.
     for (qsizetype failing = 0; failing <= blocks.size(); ++failing) {

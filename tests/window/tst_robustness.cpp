@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Bad input through the real window, and long runs of commands that must leak nothing.
 #include "fixtures.h"
+#include "linebreaks.h"
 #include "mainform.h"
 #include "memo.h"
 #include "pagetable.h"
 #include "tabset.h"
-#include "textfile.h"
 
 #include <QAction>
 #include <QTest>
@@ -72,7 +72,7 @@ void tst_Robustness::badInputRoundTrips()
     f.dialogs.expectSave(copy);
     f.form->FileSaveAs->trigger();
     const QByteArray expected =
-        QByteArray::fromStdString(TextFile::NormalizeLineBreaks(content.toStdString()));
+        QByteArray::fromStdString(NormalizeLineBreaks(content.toStdString()));
     QCOMPARE(QByteArray::fromStdString(TempFolder::read(copy)), expected);
     QCOMPARE(f.form->TabSet1->Caption(0), PageCaption(PageFileName(copy)));
 
