@@ -32,6 +32,7 @@ namespace {
 
 constexpr std::string_view LineBreak = "\r\n";
 constexpr int AutoScrollInterval = 50;
+constexpr int AutoScrollReach = 20;
 // A piece of 4 KiB of the narrowest letters is wider than any screen; a few more allow
 // for a view that starts in the middle of one.
 constexpr std::size_t MostPiecesInView = 8;
@@ -174,7 +175,40 @@ std::vector<EditorView::PlacedPiece> EditorView::placedPieces(std::size_t line) 
         placed.push_back({k, x});
         x += pieceAt(line, k).width;
     }
+    // The line is as wide as its bytes at the pitch (lineWidth): when its last piece is in
+    // view, it ends there, so that the horizontal bar's far end shows the line's end.
+    if (!placed.empty() && placed.back().index + 1 == count) {
+        const qreal shift = lineWidth(line) - x;
+        for (PlacedPiece &p : placed)
+            p.x += shift;
+        while (placed.front().x > left && placed.front().index > 0 &&
+               placed.size() < 2 * MostPiecesInView) {
+            const std::size_t before = placed.front().index - 1;
+            placed.insert(placed.begin(), {before, placed.front().x - pieceAt(line, before).width});
+        }
+    }
     return placed;
+}
+
+qreal EditorView::lineWidth(std::size_t line) const
+{
+    const TextStore &store = m_document.store();
+    const std::size_t length = store.lineEnd(line) - store.lineStart(line);
+    if (LayoutCache::pieceCount(length) == 1)
+        return pieceAt(line, 0).width;
+    return qreal(length) * m_pitch;
+}
+
+qreal EditorView::widestInView() const
+{
+    const std::size_t lines = m_document.store().lineCount();
+    const std::size_t first = firstVisibleLine();
+    const std::size_t last =
+        std::min(lines, first + std::size_t(std::max(1, verticalScrollBar()->pageStep())) + 1);
+    qreal widest = 0;
+    for (std::size_t line = first; line < last; ++line)
+        widest = std::max(widest, lineWidth(line));
+    return widest;
 }
 
 qreal EditorView::pieceX(std::size_t line, std::size_t piece) const
@@ -185,7 +219,10 @@ qreal EditorView::pieceX(std::size_t line, std::size_t piece) const
         if (placed.index == piece)
             return placed.x;
     }
+    // Not in view: where its bytes would be at the pitch; the last piece ends the line.
     const LineSpan span = lineSpan(line);
+    if (piece + 1 == LayoutCache::pieceCount(span.length))
+        return lineWidth(line) - pieceAt(line, piece).width;
     return qreal(LayoutCache::pieceStart(m_document.store(), span.start, span.length, piece)) *
            m_pitch;
 }
@@ -722,7 +759,6 @@ void EditorView::paintEvent(QPaintEvent *event)
         for (const PlacedPiece &placed : placedPieces(line)) {
             const LayoutCache::Piece &piece = pieceAt(line, placed.index);
             const qreal x = Margin + placed.x - scrollX;
-            m_widest = std::max(m_widest, placed.x + piece.width);
             // A piece beside the clip (a blink's, a key's) is not drawn: only the caret's
             // and its neighbours' pixels change. The right side keeps room for the caret
             // and a selected line break.
@@ -784,7 +820,10 @@ void EditorView::paintEvent(QPaintEvent *event)
         drop.adjust(1, 0, -1, 0);
         painter.fillRect(drop, palette().color(QPalette::Text));
     }
-    if (m_widest > widest)
+    // The horizontal range follows the widest line in view: it grows and shrinks as lines
+    // come and go.
+    m_widest = widestInView();
+    if (m_widest != widest)
         QMetaObject::invokeMethod(this, &EditorView::updateScrollBars, Qt::QueuedConnection);
 }
 
@@ -1069,7 +1108,14 @@ void EditorView::mouseMoveEvent(QMouseEvent *event)
         m_autoScroll.stop();
     else if (!m_autoScroll.isActive())
         m_autoScroll.start(AutoScrollInterval, this);
-    const std::size_t at = offsetAt(m_lastMouse);
+    extendSelection(offsetAt(m_lastMouse));
+    ensureCaretVisible();
+    viewport()->update();
+    emit selectionChanged();
+}
+
+void EditorView::extendSelection(std::size_t at)
+{
     switch (m_selectUnit) {
     case Unit::Char:
         m_caret = at;
@@ -1088,9 +1134,6 @@ void EditorView::mouseMoveEvent(QMouseEvent *event)
         break;
     }
     }
-    ensureCaretVisible();
-    viewport()->update();
-    emit selectionChanged();
 }
 
 void EditorView::mouseReleaseEvent(QMouseEvent *event)
@@ -1115,16 +1158,22 @@ void EditorView::timerEvent(QTimerEvent *event)
         m_caretShown = !m_caretShown;
         updateCaret();
     } else if (event->timerId() == m_autoScroll.timerId()) {
+        // Faster the further the pointer is past the edge, as in Qt's own controls: a
+        // step more for every AutoScrollReach pixels.
         const QRect area = viewport()->rect();
+        const auto scroll = [](QScrollBar *bar, int beyond) {
+            const int steps = 1 + std::abs(beyond) / AutoScrollReach;
+            bar->setValue(bar->value() + (beyond < 0 ? -steps : steps) * bar->singleStep());
+        };
         if (m_lastMouse.y() < area.top())
-            verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+            scroll(verticalScrollBar(), m_lastMouse.y() - area.top());
         else if (m_lastMouse.y() > area.bottom())
-            verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            scroll(verticalScrollBar(), m_lastMouse.y() - area.bottom());
         if (m_lastMouse.x() < area.left())
-            horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+            scroll(horizontalScrollBar(), m_lastMouse.x() - area.left());
         else if (m_lastMouse.x() > area.right())
-            horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-        m_caret = offsetAt(m_lastMouse);
+            scroll(horizontalScrollBar(), m_lastMouse.x() - area.right());
+        extendSelection(offsetAt(m_lastMouse));
         viewport()->update();
         emit selectionChanged();
     } else if (event->timerId() == m_tripleClick.timerId()) {

@@ -141,6 +141,10 @@ private:
     // The pieces of a line that the viewport shows, placed side by side.
     std::vector<PlacedPiece> placedPieces(std::size_t line) const;
     qreal pieceX(std::size_t line, std::size_t piece) const;
+    // How wide a line is: laid out when it is one piece, else reckoned from its bytes at
+    // the pitch, since most of it is never laid out.
+    qreal lineWidth(std::size_t line) const;
+    qreal widestInView() const;
     qreal xOf(std::size_t offset) const;
     std::size_t offsetAtX(std::size_t line, qreal x) const;
     const LayoutCache::Piece &pieceAt(std::size_t line, std::size_t piece) const;
@@ -165,6 +169,9 @@ private:
     // Selects the word or the line at offset, as the click that starts a selection by
     // units; a drag then extends it unit by unit from there.
     void selectUnitAt(std::size_t offset);
+    // Moves the selection's free end to at, by characters, words or lines as the press
+    // that started it chose.
+    void extendSelection(std::size_t at);
 
     void updateScrollBars();
     // Where the view's left edge is in the text's lines, in pixels.

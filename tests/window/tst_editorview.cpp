@@ -164,6 +164,8 @@ private slots:
     void repaintLaysNothingOutAgain();
     void keystrokeRepaintsOnlyWhatItChanged_data();
     void keystrokeRepaintsOnlyWhatItChanged();
+    void horizontalRangeFollowsTheWidestLineInView();
+    void dragPastTheEdgeKeepsSelectingWords();
     void longWordIsOneWord_data();
     void longWordIsOneWord();
     void longLineLaysOutOnlyWhatIsInView_data();
@@ -667,7 +669,7 @@ void TestEditorView::keystrokeRepaintsOnlyWhatItChanged()
     const std::size_t lineStart = text.find("line " + std::to_string(10 + line));
     f.view.setSelection(line == 0 ? 0 : lineStart + std::size_t(column),
                         line == 0 ? 0 : lineStart + std::size_t(column));
-    f.view.viewport()->repaint(); // measures the lines' widths for the horizontal bar
+    f.view.viewport()->repaint();           // measures the lines' widths for the horizontal bar
     for (int round = 0; round < 3; ++round) // and lets all that follows from it settle
         QApplication::processEvents();
     const int top = f.view.caretRect(0).top(); // the first line is in view
@@ -700,6 +702,69 @@ void TestEditorView::keystrokeRepaintsOnlyWhatItChanged()
                             .arg(view.painted.boundingRect().height())));
     QCOMPARE(acrossBar.paints > 0, across);
     QCOMPARE(downBar.paints > 0, down);
+}
+
+void TestEditorView::horizontalRangeFollowsTheWidestLineInView()
+{
+    // Scrolled all the way right at once, the view shows the end of a line of a megabyte,
+    // however little of it was ever laid out; the range goes when the line does.
+    const std::size_t length = 1 << 20;
+    std::string text(length, 'w');
+    for (int i = 0; i < 200; ++i)
+        text += "\r\nshort";
+    ViewFixture f("|");
+    f.view.setText(TextStore(text));
+    QScrollBar *across = f.view.horizontalScrollBar();
+    QTRY_VERIFY(across->maximum() > 0);
+    across->setValue(across->maximum());
+    QApplication::processEvents();
+    const QPoint rightEdge(f.view.viewport()->width() - EditorView::Margin - 1,
+                           f.view.caretRect(0).center().y());
+    QCOMPARE(f.view.offsetAt(rightEdge), length);
+    across->setValue(across->maximum() / 2);
+    QApplication::processEvents();
+    const std::size_t middle = f.view.offsetAt(rightEdge);
+    QVERIFY2(middle > length / 3 && middle < length * 2 / 3, qPrintable(QString::number(middle)));
+
+    f.view.verticalScrollBar()->setValue(100);
+    QTRY_COMPARE(across->maximum(), 0);
+    f.view.verticalScrollBar()->setValue(0);
+    QTRY_VERIFY(across->maximum() > 0);
+}
+
+void TestEditorView::dragPastTheEdgeKeepsSelectingWords()
+{
+    // A selection a double click started grows by whole words while the view scrolls
+    // under a pointer held below it.
+    std::string text;
+    for (int i = 0; i < 400; ++i)
+        text += "alpha beta gamma delta\r\n";
+    ViewFixture f("|");
+    f.view.setText(TextStore(text));
+    QWidget *viewport = f.view.viewport();
+    const QPoint beta = f.pointOf(8);
+    // As the window system sends them: press, release, then the second press as a double
+    // click, held while the pointer moves.
+    const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton, buttons, {});
+        QApplication::sendEvent(viewport, &event);
+    };
+    send(QEvent::MouseButtonPress, beta, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, beta, Qt::NoButton);
+    send(QEvent::MouseButtonDblClick, beta, Qt::LeftButton);
+    QCOMPARE(f.view.selectionEnd(), std::size_t(10));
+    const QPoint below(beta.x(), viewport->height() + 60);
+    QMouseEvent move(
+        QEvent::MouseMove, below, viewport->mapToGlobal(below), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &move);
+    QTRY_VERIFY(f.view.verticalScrollBar()->value() > 20);
+    send(QEvent::MouseButtonRelease, below, Qt::NoButton);
+    // Ends after a whole word of a line, never inside one nor at a line's start.
+    QCOMPARE(f.view.selectionStart(), std::size_t(6));
+    const std::size_t end = f.view.selectionEnd();
+    QVERIFY(end > 1000);
+    QVERIFY2(text[end] == ' ' || text[end] == '\r',
+             qPrintable(QString::fromStdString(text.substr(end - 5, 10))));
 }
 
 void TestEditorView::longWordIsOneWord_data()
