@@ -9,6 +9,7 @@
 #include <QTextOption>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 QString DecodeWithOffsets(std::string_view bytes, std::vector<std::uint32_t> &unitBytes)
@@ -161,6 +162,33 @@ std::size_t LayoutCache::pieceOf(const TextStore &store,
     return k;
 }
 
+QList<QTextOption::Tab> LayoutCache::tabStops(const TextStore &store,
+                                              std::size_t lineStart,
+                                              std::size_t pieceStart,
+                                              const QString &text) const
+{
+    // Tabs stop every eight columns from the line's start, not the piece's: the piece
+    // starts so many columns past the last tab before it (or the line's start), a column
+    // a character, as the fixed-pitch fonts of a text editor give. Looked for no further
+    // back than TabReach: a line of a megabyte without a tab has no column to keep.
+    constexpr std::size_t TabReach = 1 << 20;
+    const std::size_t from = pieceStart > TabReach ? pieceStart - TabReach : 0;
+    const std::string before = store.text(lineStart + from, pieceStart - from);
+    const std::size_t tab = before.rfind('\t');
+    std::size_t columns = 0;
+    for (std::size_t i = tab == std::string::npos ? 0 : tab + 1; i < before.size(); ++i)
+        columns += Shown::IsContinuationByte(before[i]) ? 0 : 1;
+    const qreal column = m_tabDistance / 8;
+    const qreal first = m_tabDistance - std::fmod(qreal(columns) * column, m_tabDistance);
+    // As many stops as the piece can pass: one a tab, and one every eight characters.
+    const qsizetype stops = text.count(u'\t') + text.size() / 8 + 2;
+    QList<QTextOption::Tab> tabs;
+    tabs.reserve(stops);
+    for (qsizetype i = 0; i < stops; ++i)
+        tabs.append(QTextOption::Tab(first + qreal(i) * m_tabDistance, QTextOption::LeftTab));
+    return tabs;
+}
+
 std::unique_ptr<LayoutCache::Piece>
 LayoutCache::layOut(const TextStore &store, std::size_t line, std::size_t k) const
 {
@@ -175,6 +203,8 @@ LayoutCache::layOut(const TextStore &store, std::size_t line, std::size_t k) con
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setTabStopDistance(m_tabDistance);
+    if (piece->start > 0 && piece->text.contains(u'\t'))
+        option.setTabs(tabStops(store, start, piece->start, piece->text));
     piece->layout.setText(piece->text);
     piece->layout.setFont(m_font);
     piece->layout.setTextOption(option);

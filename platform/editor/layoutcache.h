@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QString>
 #include <QTextLayout>
+#include <QTextOption>
 
 #include <cstddef>
 #include <cstdint>
@@ -87,6 +88,10 @@ private:
                                          std::size_t lineLength,
                                          std::size_t at);
     std::unique_ptr<Piece> layOut(const TextStore &store, std::size_t line, std::size_t k) const;
+    QList<QTextOption::Tab> tabStops(const TextStore &store,
+                                     std::size_t lineStart,
+                                     std::size_t pieceStart,
+                                     const QString &text) const;
 
     std::size_t m_capacity;
     QFont m_font;

@@ -166,6 +166,7 @@ private slots:
     void keystrokeRepaintsOnlyWhatItChanged();
     void horizontalRangeFollowsTheWidestLineInView();
     void dragPastTheEdgeKeepsSelectingWords();
+    void tabsInALongLineStopFromTheLineStart();
     void longWordIsOneWord_data();
     void longWordIsOneWord();
     void longLineLaysOutOnlyWhatIsInView_data();
@@ -765,6 +766,31 @@ void TestEditorView::dragPastTheEdgeKeepsSelectingWords()
     QVERIFY(end > 1000);
     QVERIFY2(text[end] == ' ' || text[end] == '\r',
              qPrintable(QString::fromStdString(text.substr(end - 5, 10))));
+}
+
+void TestEditorView::tabsInALongLineStopFromTheLineStart()
+{
+    // 3001 letters of two bytes, then one-byte ones, and a tab at byte 8197, column 5196:
+    // a piece of the line starts at the tab, and the tab goes to column 5200, four columns
+    // on, as it would if the line were laid out whole (not eight, from the piece's start).
+    ViewFixture f("|");
+    QFont mono(QStringLiteral("Liberation Mono"));
+    mono.setPixelSize(13);
+    f.view.setFont(mono);
+    QVERIFY(QFontInfo(mono).fixedPitch());
+    const qreal column = QFontMetricsF(mono).horizontalAdvance(QLatin1Char(' '));
+    std::string text;
+    for (int i = 0; i < 3001; ++i)
+        text += "\xc3\xa9";
+    text += std::string(3 * 4096 - text.size(), 'a');
+    const std::size_t tab = 2 * 4096 + 5;
+    text[tab] = '\t';
+    QCOMPARE(LayoutCache::pieceStart(TextStore(text), 0, text.size(), 2), tab);
+    f.view.setText(TextStore(text));
+    f.view.setSelection(tab, tab); // brings the piece into view
+    const qreal before = f.view.caretRect(tab).x();
+    const qreal after = f.view.caretRect(tab + 1).x();
+    QCOMPARE(qRound((after - before) / column), 4);
 }
 
 void TestEditorView::longWordIsOneWord_data()
