@@ -227,18 +227,26 @@ qreal EditorView::pieceX(std::size_t line, std::size_t piece) const
            m_pitch;
 }
 
-qreal EditorView::xOf(std::size_t offset) const
+EditorView::Place EditorView::placeOf(std::size_t offset) const
 {
     const TextStore &store = m_document.store();
-    const std::size_t line = store.lineOf(offset);
-    const LineSpan span = lineSpan(line);
-    const std::size_t k = LayoutCache::pieceOf(store, span.start, span.length, offset - span.start);
-    const LayoutCache::Piece &piece = pieceAt(line, k);
-    const qreal inPiece =
-        piece.layout.lineCount() > 0
-            ? piece.layout.lineAt(0).cursorToX(piece.unitAt(offset - span.start - piece.start))
-            : 0;
-    return pieceX(line, k) + inPiece;
+    Place place;
+    place.line = store.lineOf(offset);
+    place.span = lineSpan(place.line);
+    const std::size_t inLine = std::min(offset - place.span.start, place.span.length);
+    place.index = LayoutCache::pieceOf(store, place.span.start, place.span.length, inLine);
+    place.piece = &pieceAt(place.line, place.index);
+    place.begin = place.span.start + place.piece->start;
+    place.unit = place.piece->unitAt(place.span.start + inLine - place.begin);
+    return place;
+}
+
+qreal EditorView::xOf(std::size_t offset) const
+{
+    const Place place = placeOf(offset);
+    const QTextLayout &layout = place.piece->layout;
+    const qreal inPiece = layout.lineCount() > 0 ? layout.lineAt(0).cursorToX(place.unit) : 0;
+    return pieceX(place.line, place.index) + inPiece;
 }
 
 std::size_t EditorView::offsetAtX(std::size_t line, qreal x) const
@@ -284,19 +292,14 @@ QRect EditorView::caretRect(std::size_t offset) const
 
 std::size_t EditorView::snapped(std::size_t offset) const
 {
-    const TextStore &store = m_document.store();
-    offset = std::min(offset, store.size());
-    const std::size_t line = store.lineOf(offset);
-    const LineSpan span = lineSpan(line);
-    if (offset > span.start + span.length) // between the CR and the LF
-        return span.start + span.length;
-    const std::size_t k = LayoutCache::pieceOf(store, span.start, span.length, offset - span.start);
-    const LayoutCache::Piece &piece = pieceAt(line, k);
-    const std::size_t inPiece = offset - span.start - piece.start;
-    int unit = piece.unitAt(inPiece);
-    if (piece.byteAt(unit) != inPiece) // inside a character: go to its start
+    offset = std::min(offset, m_document.size());
+    const Place place = placeOf(offset);
+    if (offset > place.span.start + place.span.length) // between the CR and the LF
+        return place.span.start + place.span.length;
+    int unit = place.unit;
+    if (place.begin + place.piece->byteAt(unit) != offset) // inside a character: its start
         --unit;
-    return span.start + piece.start + piece.byteAt(unit);
+    return place.begin + place.piece->byteAt(unit);
 }
 
 // Caret movement ---------------------------------------------------------------------
@@ -1339,16 +1342,12 @@ void EditorView::inputMethodEvent(QInputMethodEvent *event)
     if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
         if (event->replacementLength() > 0 && selectionLength() == 0) {
             // The input method replaces text around the caret (within its line).
-            const std::size_t line = m_document.store().lineOf(m_caret);
-            const LineSpan span = lineSpan(line);
-            const std::size_t k = LayoutCache::pieceOf(
-                m_document.store(), span.start, span.length, m_caret - span.start);
-            const LayoutCache::Piece &piece = pieceAt(line, k);
-            const int at = piece.unitAt(m_caret - span.start - piece.start);
-            const int from = std::clamp(at + event->replacementStart(), 0, int(piece.text.size()));
-            const int to = std::clamp(from + event->replacementLength(), 0, int(piece.text.size()));
-            m_anchor = span.start + piece.start + piece.byteAt(from);
-            m_caret = span.start + piece.start + piece.byteAt(to);
+            const Place place = placeOf(m_caret);
+            const int units = int(place.piece->text.size());
+            const int from = std::clamp(place.unit + event->replacementStart(), 0, units);
+            const int to = std::clamp(from + event->replacementLength(), 0, units);
+            m_anchor = place.begin + place.piece->byteAt(from);
+            m_caret = place.begin + place.piece->byteAt(to);
         }
         replaceSelection(ByteMapping::Encode(event->commitString()),
                          TextDocument::EditKind::Typing);
@@ -1361,15 +1360,11 @@ void EditorView::inputMethodEvent(QInputMethodEvent *event)
 
 QVariant EditorView::inputMethodQuery(Qt::InputMethodQuery query) const
 {
-    const TextStore &store = m_document.store();
-    const std::size_t line = store.lineOf(m_caret);
-    const LineSpan span = lineSpan(line);
-    const std::size_t k =
-        LayoutCache::pieceOf(store, span.start, span.length, m_caret - span.start);
-    const LayoutCache::Piece &piece = pieceAt(line, k);
-    const std::size_t begin = span.start + piece.start;
-    const std::size_t end = span.start + piece.end;
-    const int cursor = piece.unitAt(m_caret - begin);
+    const Place place = placeOf(m_caret);
+    const LayoutCache::Piece &piece = *place.piece;
+    const std::size_t begin = place.begin;
+    const std::size_t end = place.span.start + piece.end;
+    const int cursor = place.unit;
     switch (query) {
     case Qt::ImEnabled:
         return true;

@@ -138,6 +138,18 @@ private:
     };
 
     LineSpan lineSpan(std::size_t line) const;
+    // Where a byte offset is: its line, the piece of the line that holds it (laid out),
+    // the offset where that piece starts, and the piece's unit at or after the offset.
+    struct Place
+    {
+        std::size_t line = 0;
+        LineSpan span{0, 0};
+        std::size_t index = 0;
+        const LayoutCache::Piece *piece = nullptr;
+        std::size_t begin = 0;
+        int unit = 0;
+    };
+    Place placeOf(std::size_t offset) const;
     // The pieces of a line that the viewport shows, placed side by side.
     std::vector<PlacedPiece> placedPieces(std::size_t line) const;
     qreal pieceX(std::size_t line, std::size_t piece) const;
