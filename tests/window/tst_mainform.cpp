@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QWindow>
 
 class tst_MainForm : public WindowSuite
 {
@@ -29,6 +30,8 @@ private slots:
     void dialogDesign();
     void newAddsUntitledTabsUpToEight();
     void printDoesNothing();
+    void everyTypedCharacterReachesThePage_data();
+    void everyTypedCharacterReachesThePage();
     void shortcutRefreshesItsMenuFirst_data();
     void shortcutRefreshesItsMenuFirst();
     void enabledShortcutRunsItsCommand();
@@ -206,6 +209,57 @@ void tst_MainForm::printDoesNothing()
     QCOMPARE(f->memoText(), std::string("x"));
     QCOMPARE(f->form->TabSet1->TabCount(), 1);
     QVERIFY(f->dialogs.shown().empty());
+}
+
+void tst_MainForm::everyTypedCharacterReachesThePage_data()
+{
+    // Keys as the window system delivers them, one event a character with its text: a
+    // character past U+FFFF is one event of two UTF-16 units.
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("emoji") << 0 << 0 << QStringLiteral("\U0001F600")
+                           << QByteArray("\xf0\x9f\x98\x80");
+    QTest::newRow("emoji whose second half lies among the placeholders")
+        << 0 << 0 << QStringLiteral("\U0001F525") << QByteArray("\xf0\x9f\x94\xa5");
+    QTest::newRow("mathematical letter")
+        << 0 << 0 << QStringLiteral("\U0001D400") << QByteArray("\xf0\x9d\x90\x80");
+    QTest::newRow("ZWNJ as Shift+Space on a Persian layout")
+        << int(Qt::Key_Space) << int(Qt::ShiftModifier) << QStringLiteral("\u200C")
+        << QByteArray("\xe2\x80\x8c");
+    QTest::newRow("ZWJ") << 0 << 0 << QStringLiteral("\u200D") << QByteArray("\xe2\x80\x8d");
+    QTest::newRow("left-to-right mark")
+        << 0 << 0 << QStringLiteral("\u200E") << QByteArray("\xe2\x80\x8e");
+    QTest::newRow("right-to-left mark")
+        << 0 << 0 << QStringLiteral("\u200F") << QByteArray("\xe2\x80\x8f");
+    QTest::newRow("private use") << 0 << 0 << QStringLiteral("\uE000")
+                                 << QByteArray("\xee\x80\x80");
+    QTest::newRow("private use past U+FFFF")
+        << 0 << 0 << QStringLiteral("\U000F0000") << QByteArray("\xf3\xb0\x80\x80");
+    QTest::newRow("AltGr letter") << int(Qt::Key_E) << int(Qt::GroupSwitchModifier)
+                                  << QStringLiteral("\u20AC") << QByteArray("\xe2\x82\xac");
+    QTest::newRow("a control character is no text")
+        << 0 << 0 << QStringLiteral("\x01") << QByteArray();
+}
+
+void tst_MainForm::everyTypedCharacterReachesThePage()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QWindow *window = f->form->windowHandle();
+    QVERIFY(window);
+    const auto send = [&](const QString &typed) {
+        QTest::sendKeyEvent(
+            QTest::Click, window, Qt::Key(key), typed, Qt::KeyboardModifiers(modifiers));
+    };
+    send(QStringLiteral("e"));
+    send(text);
+    send(QStringLiteral("f"));
+    QCOMPARE(QByteArray::fromStdString(f->memoText()), "e" + bytes + "f");
+    QCOMPARE(Pages[0].Modified, true);
 }
 
 void tst_MainForm::shortcutRefreshesItsMenuFirst_data()
