@@ -181,6 +181,10 @@ EditorView *EditorAccessible::view() const
 
 EditorAccessible *EditorAccessible::existing(const EditorView *view)
 {
+    // Qt makes interfaces without a reader too (for its own events): only a running
+    // reader is told, and only then are the marks kept up to date.
+    if (!QAccessible::isActive() && Listener == nullptr)
+        return nullptr;
     const auto found = registry().find(view);
     return found == registry().end() ? nullptr : found->second;
 }

@@ -72,8 +72,8 @@ public:
 
     // What the view tells about a change of its text: before it, what is about to change
     // (or, when the view cannot tell, that something is), and after it, the change done.
-    // Readers get the events Qt's own controls send. Nothing is done while no reader has
-    // asked about the view.
+    // Readers get the events Qt's own controls send. Nothing is done while no reader runs
+    // or none has asked about the view.
     class Change
     {
         friend class EditorAccessible;
@@ -93,8 +93,8 @@ public:
     // The caret or the selection may have moved.
     static void selectionMoved(const EditorView *view);
 
-    // Hears every event told to readers, before Qt's bridge does (for tests: the bridge
-    // takes events only while a reader is running).
+    // Hears every event told to readers, before Qt's bridge does, and counts as a running
+    // reader (for tests and the benchmark: the bridge takes events only while one runs).
     static inline void (*Listener)(const QAccessibleEvent &event) = nullptr;
 
 private:
