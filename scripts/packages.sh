@@ -3,4 +3,5 @@
 BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev fonts-liberation
                 qt6-wayland)
 TEST_PACKAGES=(xvfb xauth x11-utils xdotool xclip openbox imagemagick desktop-file-utils appstream fonts-dejavu-core
-               clang libclang-rt-14-dev attr acl libbenchmark-dev)
+               clang libclang-rt-14-dev attr acl libbenchmark-dev
+               dbus-bin at-spi2-core python3-gi gir1.2-atspi-2.0)
