@@ -523,7 +523,7 @@ int readerMode()
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(form.Memo1);
         QAccessibleTextInterface *text = accessible->textInterface();
         int count = 0;
-        results.timing("reader: first question (marks made)", label, measure(1, {}, [&] {
+        results.timing("reader: character count (marks made)", label, measure(1, {}, [&] {
                            count = text->characterCount();
                        }));
         const Sample on = measure(20, {}, [&] { press(form, Qt::Key_X); });
