@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # A screen reader's side of the AT-SPI conversation with the editor, run by screenreader.sh:
 # finds the editing area of the process given, reads its text, caret and selection, and asks
-# every boundary type at the start, the middle and the end, each within a time bound.
+# every boundary type at the start, the middle and the end, each within a time bound, and
+# hears the events of typing, Backspace, Undo, a caret move and a selection.
 import subprocess
 import sys
 import time
@@ -95,6 +96,31 @@ def main():
                                ("after", Atspi.Text.get_text_after_offset)):
                 what = "text %s offset %d, %s" % (name, offset, boundary.value_nick)
                 check_range(what, timed(what, call, area, offset, boundary), full)
+    # What readers are told as the user types, deletes, undoes and selects.
+    heard = []
+
+    def hear(event):
+        heard.append(event.type)
+
+    listener = Atspi.EventListener.new(hear)
+    for kind in ("object:text-changed:insert", "object:text-changed:delete",
+                 "object:text-caret-moved", "object:text-selection-changed"):
+        listener.register(kind)
+    for key, expected in (("x", "object:text-changed:insert"),
+                          ("BackSpace", "object:text-changed:delete"),
+                          ("ctrl+z", "object:text-changed:"),
+                          ("Left", "object:text-caret-moved"),
+                          ("shift+Left", "object:text-selection-changed")):
+        del heard[:]
+        subprocess.run(["xdotool", "key", key], check=True)
+        deadline = time.time() + BOUND
+        while time.time() < deadline and not any(e.startswith(expected) for e in heard):
+            GLib.MainContext.default().iteration(False)
+            time.sleep(0.01)
+        if not any(e.startswith(expected) for e in heard):
+            fail("after %s no %s event, only %s" % (key, expected, heard))
+    subprocess.run(["xdotool", "key", "Right", "End"], check=True)
+    count = timed("character count", Atspi.Text.get_character_count, area)  # the x is back
     # The editor still answers, and sees a selection made with the keyboard.
     subprocess.run(["xdotool", "key", "ctrl+a"], check=True)
     deadline = time.time() + 5
