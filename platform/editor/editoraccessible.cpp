@@ -136,10 +136,11 @@ Difference differenceOf(const TextStore &before, const TextStore &after)
     return {prefix, before.size() - prefix - suffix, after.size() - prefix - suffix};
 }
 
+// Never destroyed: Qt's cache of interfaces may delete one after static destructors ran.
 std::unordered_map<const EditorView *, EditorAccessible *> &registry()
 {
-    static std::unordered_map<const EditorView *, EditorAccessible *> accessibles;
-    return accessibles;
+    static auto *accessibles = new std::unordered_map<const EditorView *, EditorAccessible *>;
+    return *accessibles;
 }
 
 // A reader's question answered from inside Qt's accessibility code: a failure (no memory
