@@ -9,12 +9,14 @@
 //   quillora_bench --memory [MB]  resident memory with eight pages of MB each (default 10)
 //   quillora_bench --load F   time and memory of opening file F in a fresh window
 //   quillora_bench --startup  start-up times of fresh windows in this process (a child mode)
+//   quillora_bench --reader   what a screen reader's questions cost, and what it adds to a key
 //
 // "At rest" is the CPU time the process uses while nobody touches it, with the caret at the
 // end of the text: the caret's blink must cost no more than the pixels it changes.
 
 #include "closer.h"
 #include "editingarea.h"
+#include "editoraccessible.h"
 #include "fixtures.h"
 #include "linebreaks.h"
 #include "mainform.h"
@@ -27,6 +29,7 @@
 #include "textfile.h"
 #include "texts.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -550,6 +553,102 @@ void runStore(const TempFolder &folder, const std::string &label, std::size_t si
     removeFile(path);
 }
 
+// A screen reader on the editing area: its text questions at the middle and at the end,
+// and a keystroke in the middle with and without it. Qt's bridge asks through the same
+// interface; only the D-Bus round trip is left out.
+int readerMode()
+{
+    const TempFolder folder;
+    const std::vector<std::pair<std::string, std::size_t>> sizes{
+        {"10 MB", 10 * MB}, {"100 MB", 100 * MB}, {"1 GiB", GiB}};
+    const std::pair<QAccessible::TextBoundaryType, const char *> types[] = {
+        {QAccessible::CharBoundary, "character"},
+        {QAccessible::WordBoundary, "word"},
+        {QAccessible::SentenceBoundary, "sentence"},
+        {QAccessible::LineBoundary, "line"},
+        {QAccessible::ParagraphBoundary, "paragraph"}};
+    std::printf("%-40s %-8s %13s  %-22s\n", "case", "size", "median", "[fastest .. slowest]");
+    for (const auto &[label, size] : sizes) {
+        if (size > TMemo::Capacity || std::size_t(availableMemoryKb()) * 1024 < 4 * size + GiB)
+            continue;
+        FormFixture f; // a fresh window: no reader has asked about it yet
+        f.form->FileNew->trigger();
+        TMainForm &form = *f.form;
+        const std::string path = folder.path("reader.txt");
+        writeText(path, TextKind::Log, size);
+        const auto load = [&] {
+            f.dialogs.expectOpen(path);
+            Pages[0].Modified = false;
+            form.FileOpen->trigger();
+            paint(form.Memo1->viewport());
+        };
+        results.timing("LoadPage, no reader", label, measure(1, {}, load));
+        form.activateWindow();
+        form.Memo1->setFocus();
+
+        caretToMiddle(form, false);
+        const Sample off = measure(20, {}, [&] { press(form, Qt::Key_X); });
+        results.timing("keystroke in the middle, no reader", label, off);
+
+        // A reader runs from here on (Qt's bridge is off without a session bus).
+        EditorAccessible::Listener = [](const QAccessibleEvent &) {
+        };
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(form.Memo1);
+        QAccessibleTextInterface *text = accessible->textInterface();
+        int count = 0;
+        results.timing("reader: character count (marks made)", label, measure(1, {}, [&] {
+                           count = text->characterCount();
+                       }));
+        const Sample on = measure(20, {}, [&] { press(form, Qt::Key_X); });
+        results.timing("keystroke in the middle, reader", label, on);
+        // Keys get slower from one batch to the next here whatever runs: the reader's
+        // batch is set against the batches before and after it.
+        EditorAccessible::Listener = nullptr;
+        const Sample offAgain = measure(20, {}, [&] { press(form, Qt::Key_X); });
+        results.timing("keystroke in the middle, no reader again", label, offAgain);
+        EditorAccessible::Listener = [](const QAccessibleEvent &) {
+        };
+        Row more;
+        more.name = "keystroke: what the reader adds";
+        more.size = label;
+        more.value = on.median - (off.median + offAgain.median) / 2;
+        more.target = Target{"< 2 ms", 2};
+        results.add(more);
+
+        results.timing("LoadPage, reader", label, measure(1, {}, load));
+        results.timing("switch away and back, reader", label, measure(1, {}, [&] {
+                           f.clickTab(1);
+                           paint(form.Memo1->viewport());
+                           f.clickTab(0);
+                           paint(form.Memo1->viewport());
+                       }));
+        removeFile(path);
+        count = text->characterCount();
+        for (const auto &[where, offset] :
+             {std::pair<const char *, int>{"middle", count / 2}, {"end", count}}) {
+            for (const auto &[type, name] : types) {
+                int start = 0;
+                int end = 0;
+                const Sample asked = measure(9, {}, [&] {
+                    (void)text->textAtOffset(offset, type, &start, &end);
+                    (void)text->textBeforeOffset(offset, type, &start, &end);
+                    (void)text->textAfterOffset(offset, type, &start, &end);
+                });
+                results.timing(std::string("reader: ") + name + " at, before, after, " + where,
+                               label,
+                               asked,
+                               Target{"< 5 ms", 5, 0, true});
+            }
+        }
+        EditorAccessible::Listener = nullptr;
+        form.Memo1->SetText({});
+        Pages[0].Lines->Clear();
+        Pages[0].Modified = false;
+    }
+    results.printSummary();
+    return 0;
+}
+
 std::vector<TextCase> texts(bool smoke)
 {
     const TextKind Line = TextKind::Line;
@@ -636,6 +735,8 @@ int main(int argc, char *argv[])
             return 2;
         return loadMode(args.at(load + 1).toStdString());
     }
+    if (args.contains(QLatin1String("--reader")))
+        return readerMode();
     if (args.contains(QLatin1String("--startup"))) {
         for (int i = 0; i < StartupsAProcess; ++i)
             std::printf("start-up %d: %.3f\n", i, timed([] {

@@ -21,6 +21,8 @@ namespace {
 constexpr std::size_t MarkBytes = 16 * 1024;
 constexpr std::size_t ValueBytes = 1024 * 1024;
 constexpr int SpacesTold = 16 * 1024 * 1024;
+// Changes larger than this leave the marks after them to be made when asked for.
+constexpr std::size_t LazyBytes = 4 * 1024 * 1024;
 // Lines longer than this are asked about through a window of this size around the offset.
 constexpr std::size_t WindowBytes = 8 * 1024;
 // How far an edit may change how the bytes around it divide into characters: a sequence
@@ -50,14 +52,18 @@ int clampedUnits(std::size_t units)
 
 // The text of a change as readers get it: the characters while it is small, else as
 // many spaces (as Qt's own controls tell a removal), and for a change of many megabytes
-// nothing, rather than a copy that no reader can take.
-QString toldText(const TextStore &store, std::size_t at, std::size_t length, int units)
+// nothing, rather than a copy that no reader can take. units counts them when needed.
+QString toldText(const TextStore &store,
+                 std::size_t at,
+                 std::size_t length,
+                 const std::function<int()> &units)
 {
     if (length <= ValueBytes)
         return ByteMapping::Decode(store.text(at, length));
-    if (units <= SpacesTold)
-        return QString(units, u' ');
-    return {};
+    if (length / 4 > std::size_t(SpacesTold)) // more characters than that, whatever they are
+        return {};
+    const int count = units();
+    return count <= SpacesTold ? QString(count, u' ') : QString();
 }
 
 struct Difference
@@ -129,10 +135,11 @@ Difference differenceOf(const TextStore &before, const TextStore &after)
     return {prefix, before.size() - prefix - suffix, after.size() - prefix - suffix};
 }
 
+// Never destroyed: Qt's cache of interfaces may delete one after static destructors ran.
 std::unordered_map<const EditorView *, EditorAccessible *> &registry()
 {
-    static std::unordered_map<const EditorView *, EditorAccessible *> accessibles;
-    return accessibles;
+    static auto *accessibles = new std::unordered_map<const EditorView *, EditorAccessible *>;
+    return *accessibles;
 }
 
 // A reader's question answered from inside Qt's accessibility code: a failure (no memory
@@ -180,6 +187,10 @@ EditorView *EditorAccessible::view() const
 
 EditorAccessible *EditorAccessible::existing(const EditorView *view)
 {
+    // Qt makes interfaces without a reader too (for its own events): only a running
+    // reader is told, and only then are the marks kept up to date.
+    if (!QAccessible::isActive() && Listener == nullptr)
+        return nullptr;
     const auto found = registry().find(view);
     return found == registry().end() ? nullptr : found->second;
 }
@@ -234,6 +245,8 @@ void EditorAccessible::movePending(std::size_t index) const
         m_marks[i].units -= m_pendingUnits;
     }
     m_pendingFrom = index;
+    if (index == m_marks.size()) // no mark left short: marks added later are exact
+        m_pendingBytes = m_pendingUnits = 0;
 }
 
 std::size_t EditorAccessible::lastMarkAtOrBefore(std::size_t byte) const
@@ -255,17 +268,36 @@ void EditorAccessible::ensureMarks() const
     const TextDocument &document = view()->document();
     if (m_revision == document.revision())
         return;
-    const TextStore &store = document.store();
-    m_marks.clear();
+    m_marks.assign(1, {0, 0});
     m_pendingFrom = 0;
     m_pendingBytes = m_pendingUnits = 0;
-    m_marks.push_back({0, 0});
-    while (m_marks.back().byte < store.size()) {
+    m_complete = document.size() == 0;
+    m_revision = document.revision();
+}
+
+void EditorAccessible::extendMarks(const TextStore &store,
+                                   std::size_t byte,
+                                   std::size_t units) const
+{
+    // Marks are made from the start as far as questions reach: a new text costs nothing
+    // until a reader asks about its end.
+    if (m_complete ||
+        (markAt(m_marks.size() - 1).byte > byte && markAt(m_marks.size() - 1).units > units))
+        return;
+    movePending(m_marks.size());
+    while (!m_complete && m_marks.back().byte <= byte && m_marks.back().units <= units) {
         const Mark last = m_marks.back();
         const std::size_t next = cutAt(store, last.byte + MarkBytes);
         m_marks.push_back({next, last.units + unitsOf(store, last.byte, next)});
+        m_complete = next >= store.size();
     }
-    m_revision = document.revision();
+}
+
+void EditorAccessible::forgetMarksAfter(std::size_t index)
+{
+    movePending(index + 1);
+    m_marks.resize(index + 1);
+    m_complete = false;
 }
 
 void EditorAccessible::updateMarks(std::size_t at, std::size_t removed, std::size_t inserted)
@@ -278,9 +310,15 @@ void EditorAccessible::updateMarks(std::size_t at, std::size_t removed, std::siz
     std::size_t right = lastMarkAtOrBefore(reach);
     if (markAt(right).byte < reach)
         ++right; // the first mark at or after the reach, if any
+    const bool after = right < m_marks.size();
+    // Past the marks made so far, or a change of megabytes: the marks after it are made
+    // again when asked for, rather than now.
+    if ((!after && !m_complete) || removed > LazyBytes || inserted > LazyBytes) {
+        forgetMarksAfter(left);
+        return;
+    }
     movePending(right);
     const Mark from = m_marks[left];
-    const bool after = right < m_marks.size();
     const std::size_t oldUnits = after ? m_marks[right].units + m_pendingUnits : 0;
     const std::size_t end =
         after ? m_marks[right].byte + m_pendingBytes + inserted - removed : store.size();
@@ -306,11 +344,14 @@ void EditorAccessible::updateMarks(std::size_t at, std::size_t removed, std::siz
     if (after) {
         m_pendingBytes += inserted - removed;
         m_pendingUnits += endUnits - oldUnits;
+    } else {
+        m_pendingBytes = m_pendingUnits = 0;
     }
 }
 
 int EditorAccessible::unitsBefore(const TextStore &store, std::size_t byte) const
 {
+    extendMarks(store, byte, std::size_t(-1));
     const Mark mark = markAt(lastMarkAtOrBefore(byte));
     return clampedUnits(mark.units + unitsOf(store, mark.byte, std::min(byte, store.size())));
 }
@@ -326,6 +367,7 @@ std::size_t EditorAccessible::byteAt(int units) const
     ensureMarks();
     const TextStore &store = view()->document().store();
     const auto wanted = std::size_t(std::max(0, units));
+    extendMarks(store, std::size_t(-1), wanted);
     std::size_t low = 0;
     std::size_t high = m_marks.size();
     while (high - low > 1) {
@@ -367,8 +409,9 @@ EditorAccessible::beforeEdit(const EditorView *view, std::size_t at, std::size_t
         change.m_at = at;
         change.m_removed = removed;
         change.m_units = accessible->unitsBefore(store, at);
-        change.m_removedUnits = accessible->unitsBefore(store, at + removed) - change.m_units;
-        change.m_removedText = toldText(store, at, removed, change.m_removedUnits);
+        change.m_removedText = toldText(store, at, removed, [&] {
+            return accessible->unitsBefore(store, at + removed) - change.m_units;
+        });
         change.m_revision = view->document().revision();
         change.m_accessible = accessible;
     } catch (const std::exception &) {
@@ -414,10 +457,10 @@ void EditorAccessible::afterChange(const Change &change)
         told.m_at = difference.at;
         told.m_removed = difference.removed;
         told.m_units = accessible->unitsBefore(before, difference.at);
-        told.m_removedUnits =
-            accessible->unitsBefore(before, difference.at + difference.removed) - told.m_units;
-        told.m_removedText =
-            toldText(before, difference.at, difference.removed, told.m_removedUnits);
+        told.m_removedText = toldText(before, difference.at, difference.removed, [&] {
+            return accessible->unitsBefore(before, difference.at + difference.removed) -
+                   told.m_units;
+        });
         accessible->report(told, difference.at, difference.inserted);
     } catch (const std::exception &) {
         accessible->m_revision = std::size_t(-1);
@@ -436,8 +479,8 @@ void EditorAccessible::report(const Change &change, std::size_t at, std::size_t 
         if (change.m_removed == 0 && inserted == 0)
             return;
         const int position = unitsBefore(at);
-        const int insertedUnits = unitsBefore(at + inserted) - position;
-        const QString text = toldText(document.store(), at, inserted, insertedUnits);
+        const QString text = toldText(
+            document.store(), at, inserted, [&] { return unitsBefore(at + inserted) - position; });
         if (change.m_removed == 0) {
             QAccessibleTextInsertEvent event(view(), position, text);
             tell(event);

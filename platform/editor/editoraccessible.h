@@ -15,11 +15,11 @@ class EditorView;
 
 // What screen readers see of the editing view: its text, the caret and the selection,
 // with offsets counted in the characters (UTF-16 units) the view shows. Those offsets are
-// mapped to bytes through marks every few kilobytes, made when a reader first asks and
-// then moved along by each change of the text, so that a reader costs nothing while none
-// is running and an edit costs what it changed. A question about the text around an
-// offset is answered from its line (of a very long line, from a window around it), as
-// Qt's own text controls answer it.
+// mapped to bytes through marks every few kilobytes, made from the start as far as a
+// reader's questions reach and then moved along by each change of the text, so that a reader costs
+// nothing while none is running and an edit costs what it changed. A question about the text around
+// an offset is answered from its line (of a very long line, from a window around it), as Qt's own
+// text controls answer it.
 class EditorAccessible : public QAccessibleWidget,
                          public QAccessibleTextInterface,
                          public QAccessibleEditableTextInterface
@@ -72,8 +72,8 @@ public:
 
     // What the view tells about a change of its text: before it, what is about to change
     // (or, when the view cannot tell, that something is), and after it, the change done.
-    // Readers get the events Qt's own controls send. Nothing is done while no reader has
-    // asked about the view.
+    // Readers get the events Qt's own controls send. Nothing is done while no reader runs
+    // or none has asked about the view.
     class Change
     {
         friend class EditorAccessible;
@@ -82,7 +82,6 @@ public:
         std::size_t m_at = 0;
         std::size_t m_removed = 0;
         int m_units = 0;
-        int m_removedUnits = 0;
         QString m_removedText;
         std::optional<TextStore> m_before; // the whole text, when the change is not told
     };
@@ -93,8 +92,8 @@ public:
     // The caret or the selection may have moved.
     static void selectionMoved(const EditorView *view);
 
-    // Hears every event told to readers, before Qt's bridge does (for tests: the bridge
-    // takes events only while a reader is running).
+    // Hears every event told to readers, before Qt's bridge does, and counts as a running
+    // reader (for tests and the benchmark: the bridge takes events only while one runs).
     static inline void (*Listener)(const QAccessibleEvent &event) = nullptr;
 
 private:
@@ -114,6 +113,9 @@ private:
     static EditorAccessible *existing(const EditorView *view);
 
     void ensureMarks() const;
+    // Makes marks until one lies past byte or past units, or the text ends.
+    void extendMarks(const TextStore &store, std::size_t byte, std::size_t units) const;
+    void forgetMarksAfter(std::size_t index);
     Mark markAt(std::size_t index) const;
     std::size_t lastMarkAtOrBefore(std::size_t byte) const;
     void movePending(std::size_t index) const;
@@ -135,6 +137,7 @@ private:
     mutable std::size_t m_pendingBytes = 0;
     mutable std::size_t m_pendingUnits = 0;
     mutable std::size_t m_revision = std::size_t(-1);
+    mutable bool m_complete = false; // the marks reach the end of the text
 
     // What the last events told readers.
     std::size_t m_toldCaret = 0;

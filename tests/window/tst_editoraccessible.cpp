@@ -325,7 +325,9 @@ void TestEditorAccessible::offsetsFollowEveryEdit()
 {
     // Marks every 16 KiB: a text of several, with characters of every length, breaks,
     // and bytes that are not UTF-8, edited at random places (at marks too), each answer
-    // against the whole text decoded afresh.
+    // against the whole text decoded afresh. Now and then the text is new or a change is
+    // of megabytes, and some rounds ask nothing past the caret, so that edits also meet
+    // marks made only part of the way.
     std::string bytes;
     const std::string pieces[] = {
         "a", "\xc3\xa9", "\xe4\xbd\xa0", "\xf0\x9f\x94\xa5", "\r\n", "\xff", "\r", "e\xcc\x81"};
@@ -344,8 +346,12 @@ void TestEditorAccessible::offsetsFollowEveryEdit()
             at = std::min(size, std::size_t(16 * 1024 * (random() % 6)) + random() % 9);
         const std::size_t length = random() % 3 == 0 ? random() % 40000 : random() % 6;
         view.setSelection(at, std::min(size, at + length));
-        const int what = int(random() % 4);
-        if (what == 0)
+        const int what = round % 50 == 25 ? 4 : round % 50 == 40 ? 5 : int(random() % 4);
+        if (what == 5)
+            view.setText(TextStore(bytes));
+        else if (what == 4)
+            view.insertBytes(std::string(5 * 1024 * 1024, 'q') + "\xc3\xa9");
+        else if (what == 0)
             view.insertBytes(pieces[random() % std::size(pieces)]);
         else if (what == 1)
             view.deleteSelection();
@@ -355,7 +361,8 @@ void TestEditorAccessible::offsetsFollowEveryEdit()
             view.undo();
         const std::string now = view.text();
         const QString shown = ByteMapping::Decode(now);
-        QCOMPARE(accessible->characterCount(), int(shown.size()));
+        if (round % 3 == 0)
+            QCOMPARE(accessible->characterCount(), int(shown.size()));
         for (int probe = 0; probe < 4; ++probe) {
             const std::size_t byte = view.caret() + (probe == 0 ? 0 : random() % 20000);
             if (byte > now.size())
@@ -370,9 +377,17 @@ void TestEditorAccessible::offsetsFollowEveryEdit()
             const int units = int(ByteMapping::Decode(now.substr(0, snappedByte)).size());
             QCOMPARE(accessible->unitsBefore(snappedByte), units);
         }
-        const int middle = int(shown.size() / 2);
-        QVERIFY2(accessible->text(middle, std::min(middle + 30, int(shown.size()))) ==
-                     shown.mid(middle, 30),
+        if (round % 3 != 0)
+            continue;
+        // Not inside a pair: an offset there stands for the pair's start.
+        const auto whole = [&](int unit) {
+            const bool second = unit > 0 && unit < shown.size() && shown[unit].isLowSurrogate() &&
+                                shown[unit - 1].isHighSurrogate();
+            return second ? unit - 1 : unit;
+        };
+        const int middle = whole(int(shown.size() / 2));
+        const int end = whole(std::min(middle + 30, int(shown.size())));
+        QVERIFY2(accessible->text(middle, end) == shown.mid(middle, end - middle),
                  qPrintable(QStringLiteral("round %1 what %2 at %3 length %4")
                                 .arg(round)
                                 .arg(what)
