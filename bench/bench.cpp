@@ -2,7 +2,7 @@
 // What loading, switching, saving, typing, moving and starting cost, each beside the floor
 // that bounds it or the target it must meet, measured in one run so that the ratios hold on
 // a noisy machine. Only what every editing area offers is used (the window's commands, keys
-// and clicks, the scroll bars, Text and SetText), so the same cases measure any of them.
+// and clicks, the scroll bars, the text as a store), so the same cases measure any of them.
 //
 //   quillora_bench            every size; a text the editing area does not take is skipped
 //   quillora_bench --smoke    the smallest sizes once: proves the instrument works
@@ -301,12 +301,12 @@ void runPaste(FormFixture &f, const TextCase &text, const std::string &bytes)
     const Sample paste = measure(
         text.repeats,
         [&] {
-            form.Memo1->SetText({});
+            setMemoText(*form.Memo1, {});
             paint(form.Memo1->viewport());
         },
         [&] { press(form, Qt::Key_V, Qt::ControlModifier); });
     results.timing(PasteCase, text.label, paste, targetFor(PasteCase, text));
-    if (form.Memo1->Text() != bytes)
+    if (memoTextOf(*form.Memo1) != bytes)
         std::printf("  the paste did not give the text\n");
     QGuiApplication::clipboard()->clear();
 }
@@ -491,7 +491,7 @@ void runText(FormFixture &f, const TempFolder &folder, const TextCase &t)
         });
     results.timing(SaveOtherCase, label, saveOther, {}, write.median, "write+fsync");
     f.clickTab(0);
-    form.Memo1->SetText({});
+    setMemoText(*form.Memo1, {});
     Pages[0].Lines->Clear();
     Pages[0].Modified = false;
     removeFile(path);
@@ -641,7 +641,7 @@ int readerMode()
             }
         }
         EditorAccessible::Listener = nullptr;
-        form.Memo1->SetText({});
+        setMemoText(*form.Memo1, {});
         Pages[0].Lines->Clear();
         Pages[0].Modified = false;
     }

@@ -42,23 +42,11 @@ TMemo::TMemo(QWidget *parent)
     });
 }
 
-std::string TMemo::Text() const
-{
-    std::string bytes = text();
-    reach(Step::Encode);
-    return bytes;
-}
-
 TextStore TMemo::Store() const
 {
     TextStore text = document().store();
     reach(Step::Encode);
     return text;
-}
-
-void TMemo::SetText(std::string_view bytes)
-{
-    SetStore(TextStore(bytes));
 }
 
 void TMemo::SetStore(TextStore text)

@@ -27,14 +27,12 @@ public:
 
     explicit TMemo(QWidget *parent = nullptr);
 
-    std::string Text() const;
     // The text as a store: a copy shares every chunk, no byte is copied.
     TextStore Store() const;
     // Replaces the whole text without reporting a change, and clears the undo history
     // so that undo never brings back text that belonged to another page. Never refuses:
     // text that has been in the editing area always goes back in. When it fails (out of
     // memory), the editing area keeps the text it had.
-    void SetText(std::string_view bytes);
     void SetStore(TextStore text);
     // As SetStore, for text from outside: raises ECapacityError, leaving the editing area
     // as it was, when the text is larger than Capacity.
@@ -56,7 +54,7 @@ public:
     std::function<void()> OnChange;
 
     // Where tests make the editing area fail as exhausted memory would: text on its way
-    // out (Text, Store, a copy), text on its way in (SetText, SetStore, LoadStore, a paste,
+    // out (Store, a copy), text on its way in (SetStore, LoadStore, a paste,
     // a drop), and the editing area taking in a whole text. Null in the program.
     enum class Step { Encode, Decode, Fill };
     static inline void (*FaultHook)(Step step) = nullptr;

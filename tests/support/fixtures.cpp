@@ -58,6 +58,16 @@ FormFixture::~FormFixture()
     AboutForm = nullptr;
 }
 
+void setMemoText(TMemo &memo, std::string_view bytes)
+{
+    memo.SetStore(TextStore(bytes));
+}
+
+std::string memoTextOf(const TMemo &memo)
+{
+    return memo.Store().text();
+}
+
 void FormFixture::key(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
     QTest::keyClick(form->Memo1, key, modifiers);
@@ -75,7 +85,7 @@ void FormFixture::clickTab(int index)
 
 std::string FormFixture::memoText() const
 {
-    return form->Memo1->Text();
+    return memoTextOf(*form->Memo1);
 }
 
 bool FormFixture::modified(int page) const

@@ -24,6 +24,10 @@ inline QByteArray bytes(const std::string &s)
 // Inserts text at the editing area's caret, over the selection, as typing it would but in
 // one edit.
 void insertText(TMemo &memo, const QString &text);
+// The editing area's whole text as bytes, in and out: how tests set and read it (the
+// program itself hands it stores).
+void setMemoText(TMemo &memo, std::string_view bytes);
+std::string memoTextOf(const TMemo &memo);
 
 // The two windows as start-up creates them, with every dialog answered by a script.
 class FormFixture

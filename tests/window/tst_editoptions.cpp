@@ -116,7 +116,7 @@ private:
 
 void tst_EditOptions::prepare(bool selection, Clip clip)
 {
-    f->form->Memo1->SetText("hello");
+    setMemoText(*f->form->Memo1, "hello");
     if (selection)
         f->form->Memo1->selectAll();
     setClipboard(clip);
@@ -214,7 +214,7 @@ void tst_EditOptions::pasteKeepsEveryCharacter()
              QByteArray("caf\xc3\xa9 \xe2\x82\xac\0end\r\nnext", 17));
 
     // Copied and pasted back within the editor, escaped bytes stay bytes.
-    f->form->Memo1->SetText("\xe9\r\xff");
+    setMemoText(*f->form->Memo1, "\xe9\r\xff");
     f->form->Memo1->selectAll();
     f->key(Qt::Key_C, Qt::ControlModifier);
     f->key(Qt::Key_End);
@@ -225,7 +225,7 @@ void tst_EditOptions::pasteKeepsEveryCharacter()
 void tst_EditOptions::copyGivesOthersUnicodeAndKeepsEveryByteHere()
 {
     TMemo &memo = *f->form->Memo1;
-    memo.SetText("caf\xe9 \xff\r\n\xe2\x80\xa8\xc3\xa9");
+    setMemoText(memo, "caf\xe9 \xff\r\n\xe2\x80\xa8\xc3\xa9");
     memo.selectAll();
     f->key(Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(clipboardText(), QStringLiteral("caf\ufffd \ufffd\n\u2028\u00e9"));
@@ -234,7 +234,7 @@ void tst_EditOptions::copyGivesOthersUnicodeAndKeepsEveryByteHere()
     for (int b = 0; b < 256; ++b)
         every += char(b);
     every += "\r\n" + every + "\xe2\x82";
-    memo.SetText(every);
+    setMemoText(memo, every);
     memo.selectAll();
     f->key(Qt::Key_X, Qt::ControlModifier);
     QCOMPARE(f->memoText(), std::string());

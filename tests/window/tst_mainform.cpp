@@ -86,7 +86,7 @@ void tst_MainForm::windowDesign()
     QCOMPARE(memo.fontInfo().pixelSize(), 12);
     QCOMPARE(memo.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QCOMPARE(memo.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    memo.SetText(std::string(4000, 'w')); // lines are not wrapped
+    setMemoText(memo, std::string(4000, 'w')); // lines are not wrapped
     QCOMPARE(memo.caretRect(4000).top(), memo.caretRect(0).top());
     memo.Clear();
     QCOMPARE(QApplication::focusWidget(), &memo);
