@@ -108,6 +108,10 @@ dialog_shown() {
     xdotool search --onlyvisible --pid "$programPid" --name . | grep -qvx "$window"
 }
 
+dialog_closed() {
+    ! dialog_shown
+}
+
 # Opens a file through File > Open, as the user would.
 open_file() {
     xdotool key ctrl+o
@@ -116,7 +120,7 @@ open_file() {
     xdotool type --delay 2 "$1"
     sleep 0.5
     xdotool key Return
-    poll 300 bash -c "! $(declare -f dialog_shown); programPid=$programPid window=$window dialog_shown" ||
+    poll 300 dialog_closed ||
         { echo "the Open dialog did not close" >&2; exit 1; }
     xdotool windowactivate --sync "$window" >/dev/null
     sleep 1
