@@ -87,7 +87,8 @@ measure() {
 
 # Starts the program, waits for its window and gives it the keyboard; sets $window.
 start_program() {
-    "$program" >"$work/program.log" 2>&1 &
+    # From the folder of the texts, where the Open dialog starts: a short name to type.
+    (cd "$work" && exec "$program") >"$work/program.log" 2>&1 &
     programPid=$!
     pids+=("$programPid")
     window=""
@@ -112,34 +113,42 @@ dialog_closed() {
     ! dialog_shown
 }
 
-# Opens a file through File > Open, as the user would.
+# Opens a file of the texts' folder through File > Open, as the user would; types the name
+# again if a key was lost while the name's completion list came and went.
 open_file() {
     xdotool key ctrl+o
     poll 100 dialog_shown || { echo "no Open dialog" >&2; exit 1; }
     sleep 0.3
-    xdotool type --delay 2 "$1"
-    sleep 0.5
-    xdotool key Return
-    poll 300 dialog_closed ||
-        { echo "the Open dialog did not close" >&2; exit 1; }
+    for attempt in 1 2 3; do
+        xdotool key ctrl+a
+        xdotool type --delay 20 "$1"
+        sleep 0.5
+        xdotool key Return
+        poll 50 dialog_closed && break
+        [[ $attempt -lt 3 ]] || { echo "the Open dialog did not close" >&2; exit 1; }
+    done
     xdotool windowactivate --sync "$window" >/dev/null
     sleep 1
 }
 
 "$floor" >"$work/floor.id" &
-pids+=("$!")
+floorPid=$!
+pids+=("$floorPid")
 poll 100 test -s "$work/floor.id"
 floorWindow=$(head -n1 "$work/floor.id")
 xdotool windowactivate --sync "$floorWindow"
 sleep 0.3
 measure "latency: floor (a minimal X client)" "$floorWindow"
+# Gone before the program comes: xdotool counts a window without a process id as anyone's.
+kill "$floorPid"
+wait "$floorPid" 2>/dev/null || true
 
 start_program
 measure "latency: empty page" "$window"
 stop_program
 
 start_program
-open_file "$work/ten.txt"
+open_file ten.txt
 eval "$(xdotool getwindowgeometry --shell "$window")"
 # The vertical bar's middle, clicked with the middle button, puts the view there; a click
 # in the view puts the caret in the middle.
@@ -151,7 +160,7 @@ measure "latency: middle of 10 MB" "$window"
 stop_program
 
 start_program
-open_file "$work/line.txt"
+open_file line.txt
 xdotool key ctrl+End
 sleep 0.5
 measure "latency: end of a 1 MB line" "$window"
