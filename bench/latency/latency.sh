@@ -162,6 +162,6 @@ stop_program
 start_program
 open_file line.txt
 xdotool key ctrl+End
-sleep 0.5
+sleep 1
 measure "latency: end of a 1 MB line" "$window"
 stop_program
