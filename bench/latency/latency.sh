@@ -113,20 +113,21 @@ dialog_closed() {
     ! dialog_shown
 }
 
-# Opens a file of the texts' folder through File > Open, as the user would; types the name
-# again if a key was lost while the name's completion list came and went.
+# Opens a file of the texts' folder through File > Open, as the user would. The name is
+# pasted: typed, a key now and then is lost while the name's completion list comes and goes,
+# and the dialog takes any name.
 open_file() {
+    printf %s "$1" | xclip -quiet -selection clipboard >/dev/null 2>&1 &
+    local clip=$!
+    pids+=("$clip")
     xdotool key ctrl+o
     poll 100 dialog_shown || { echo "no Open dialog" >&2; exit 1; }
     sleep 0.3
-    for attempt in 1 2 3; do
-        xdotool key ctrl+a
-        xdotool type --delay 20 "$1"
-        sleep 0.5
-        xdotool key Return
-        poll 50 dialog_closed && break
-        [[ $attempt -lt 3 ]] || { echo "the Open dialog did not close" >&2; exit 1; }
-    done
+    xdotool key ctrl+a ctrl+v
+    sleep 0.5
+    xdotool key Return
+    poll 100 dialog_closed || { echo "the Open dialog did not close" >&2; exit 1; }
+    kill "$clip" 2>/dev/null || true
     xdotool windowactivate --sync "$window" >/dev/null
     sleep 1
 }
