@@ -8,4 +8,4 @@ TEST_PACKAGES=(xvfb xauth x11-utils xdotool xclip openbox imagemagick desktop-fi
                clang libclang-rt-14-dev attr acl libbenchmark-dev
                dbus-bin at-spi2-core python3-gi gir1.2-atspi-2.0)
 # The typing-latency row of the benchmark: its own X server, window manager and X clients.
-LATENCY_PACKAGES=(xvfb xauth openbox xdotool libx11-dev libxext-dev libxtst-dev)
+LATENCY_PACKAGES=(xvfb xauth openbox xdotool xclip libx11-dev libxext-dev libxtst-dev)

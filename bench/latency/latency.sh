@@ -87,7 +87,8 @@ measure() {
 
 # Starts the program, waits for its window and gives it the keyboard; sets $window.
 start_program() {
-    "$program" >"$work/program.log" 2>&1 &
+    # From the folder of the texts, where the Open dialog starts: a short name to type.
+    (cd "$work" && exec "$program") >"$work/program.log" 2>&1 &
     programPid=$!
     pids+=("$programPid")
     window=""
@@ -108,34 +109,47 @@ dialog_shown() {
     xdotool search --onlyvisible --pid "$programPid" --name . | grep -qvx "$window"
 }
 
-# Opens a file through File > Open, as the user would.
+dialog_closed() {
+    ! dialog_shown
+}
+
+# Opens a file of the texts' folder through File > Open, as the user would. The name is
+# pasted: typed, a key now and then is lost while the name's completion list comes and goes,
+# and the dialog takes any name.
 open_file() {
+    printf %s "$1" | xclip -quiet -selection clipboard >/dev/null 2>&1 &
+    local clip=$!
+    pids+=("$clip")
     xdotool key ctrl+o
     poll 100 dialog_shown || { echo "no Open dialog" >&2; exit 1; }
     sleep 0.3
-    xdotool type --delay 2 "$1"
+    xdotool key ctrl+a ctrl+v
     sleep 0.5
     xdotool key Return
-    poll 300 bash -c "! $(declare -f dialog_shown); programPid=$programPid window=$window dialog_shown" ||
-        { echo "the Open dialog did not close" >&2; exit 1; }
+    poll 100 dialog_closed || { echo "the Open dialog did not close" >&2; exit 1; }
+    kill "$clip" 2>/dev/null || true
     xdotool windowactivate --sync "$window" >/dev/null
     sleep 1
 }
 
 "$floor" >"$work/floor.id" &
-pids+=("$!")
+floorPid=$!
+pids+=("$floorPid")
 poll 100 test -s "$work/floor.id"
 floorWindow=$(head -n1 "$work/floor.id")
 xdotool windowactivate --sync "$floorWindow"
 sleep 0.3
 measure "latency: floor (a minimal X client)" "$floorWindow"
+# Gone before the program comes: xdotool counts a window without a process id as anyone's.
+kill "$floorPid"
+wait "$floorPid" 2>/dev/null || true
 
 start_program
 measure "latency: empty page" "$window"
 stop_program
 
 start_program
-open_file "$work/ten.txt"
+open_file ten.txt
 eval "$(xdotool getwindowgeometry --shell "$window")"
 # The vertical bar's middle, clicked with the middle button, puts the view there; a click
 # in the view puts the caret in the middle.
@@ -147,8 +161,8 @@ measure "latency: middle of 10 MB" "$window"
 stop_program
 
 start_program
-open_file "$work/line.txt"
+open_file line.txt
 xdotool key ctrl+End
-sleep 0.5
+sleep 1
 measure "latency: end of a 1 MB line" "$window"
 stop_program

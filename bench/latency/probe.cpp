@@ -129,8 +129,22 @@ int main(int argc, char **argv)
         fprintf(stderr, "probe: cannot picture window %s\n", argv[1]);
         return 1;
     }
-    press(display, code); // the warm-up: a caret's blink starts again with it
+    // The warm-up, untimed: a caret's blink starts again with it. Until it shows, the
+    // window does not have the keyboard yet.
+    wait_still(display, window, &still, &seen, 30);
+    press(display, code);
     release(display, code);
+    const double warmUp = now();
+    for (;;) {
+        pause_ms(1);
+        grab(display, window, &seen);
+        if (memcmp(still.image->data, seen.image->data, still.bytes) != 0)
+            break;
+        if (now() - warmUp > 5000) {
+            fprintf(stderr, "probe: the warm-up key changed nothing within 5 s\n");
+            return 1;
+        }
+    }
     for (int i = 0; i < count; ++i) {
         wait_still(display, window, &still, &seen, 30);
         const double start = now();
