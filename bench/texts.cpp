@@ -203,7 +203,7 @@ void readFloor(const std::string &path, std::string &buffer)
 
 TextStore readIntoStore(const std::string &path)
 {
-    TextStoreBuilder builder(TextStoreBuilder::LineBreaks::Convert);
+    TextStoreBuilder builder;
     std::vector<char> block(MiB);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     for (ssize_t got; (got = ::read(fd, block.data(), block.size())) > 0;)

@@ -603,9 +603,8 @@ std::size_t TextStore::sharedChunkCount() const
     }));
 }
 
-TextStoreBuilder::TextStoreBuilder(LineBreaks lineBreaks, std::size_t chunkSize)
-    : m_lineBreaks(lineBreaks)
-    , m_chunkSize(std::max<std::size_t>(2, chunkSize))
+TextStoreBuilder::TextStoreBuilder(std::size_t chunkSize)
+    : m_chunkSize(std::max<std::size_t>(2, chunkSize))
 {
 }
 
@@ -648,7 +647,7 @@ void TextStoreBuilder::cutChunk(std::vector<TextStore::Entry> &cut)
     const bool carry = m_buffer[m_fill - 1] == '\r';
     m_buffer.resize(m_fill - (carry ? 1 : 0));
     // Converted text has no CR or LF outside its pairs, so its LFs were counted as written.
-    chunk->breaks = m_lineBreaks == LineBreaks::Convert ? m_fillBreaks : countBreaks(m_buffer);
+    chunk->breaks = m_fillBreaks;
     chunk->bytes = std::move(m_buffer);
     cut.push_back({std::move(chunk), 0, 0});
     m_buffer = std::move(next);
@@ -707,19 +706,6 @@ void TextStoreBuilder::addConverted(std::string_view block, std::vector<TextStor
     m_fill = std::size_t(out - m_buffer.data());
 }
 
-void TextStoreBuilder::addKept(std::string_view block, std::vector<TextStore::Entry> &cut)
-{
-    while (!block.empty()) {
-        const std::size_t take = std::min(block.size(), m_chunkSize - m_fill);
-        std::memcpy(m_buffer.data() + m_fill, block.data(), take);
-        m_fill += take;
-        m_size += take;
-        block.remove_prefix(take);
-        if (m_fill == m_chunkSize)
-            cutChunk(cut);
-    }
-}
-
 void TextStoreBuilder::add(std::string_view block)
 {
     if (block.empty())
@@ -738,10 +724,7 @@ void TextStoreBuilder::add(std::string_view block)
             allocationPoint();
             m_buffer.resize(m_chunkSize);
         }
-        if (m_lineBreaks == LineBreaks::Keep)
-            addKept(block, cut);
-        else
-            addConverted(block, cut);
+        addConverted(block, cut);
         allocationPoint();
         m_entries.reserve(m_entries.size() + cut.size());
     } catch (...) {

@@ -163,16 +163,13 @@ private:
     PieceIterator m_end;
 };
 
-// Makes a store from blocks as read(2) hands them, in one pass. Converting, each lone LF
-// and each lone CR becomes CR LF and CR LF stays, whatever the blocks' boundaries. add()
-// gives the strong guarantee: a block is taken whole or not at all.
+// Makes a store from blocks as read(2) hands them, in one pass, converting line breaks:
+// each lone LF and each lone CR becomes CR LF and CR LF stays, whatever the blocks'
+// boundaries. add() gives the strong guarantee: a block is taken whole or not at all.
 class TextStoreBuilder
 {
 public:
-    enum class LineBreaks { Keep, Convert };
-
-    explicit TextStoreBuilder(LineBreaks lineBreaks,
-                              std::size_t chunkSize = TextStore::DefaultChunkSize);
+    explicit TextStoreBuilder(std::size_t chunkSize = TextStore::DefaultChunkSize);
     TextStoreBuilder(const TextStoreBuilder &) = delete;
     TextStoreBuilder &operator=(const TextStoreBuilder &) = delete;
     ~TextStoreBuilder();
@@ -185,10 +182,8 @@ public:
 
 private:
     void addConverted(std::string_view block, std::vector<TextStore::Entry> &cut);
-    void addKept(std::string_view block, std::vector<TextStore::Entry> &cut);
     void cutChunk(std::vector<TextStore::Entry> &cut);
 
-    LineBreaks m_lineBreaks;
     std::size_t m_chunkSize;
     std::vector<TextStore::Entry> m_entries;
     // The chunk being filled: always chunk size long, its first m_fill bytes used.

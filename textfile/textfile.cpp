@@ -56,7 +56,7 @@ TextStore ReadText(const std::string &path, std::size_t limit)
     const UnixFile file = openForReading(path, limit + 2);
     constexpr std::size_t BlockSize = 1 << 20;
     const std::unique_ptr<char[]> block(new char[BlockSize]);
-    TextStoreBuilder builder(TextStoreBuilder::LineBreaks::Convert);
+    TextStoreBuilder builder;
     for (;;) {
         const std::size_t got = readSome(file, block.get(), BlockSize);
         if (got == 0)

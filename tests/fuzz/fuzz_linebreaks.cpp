@@ -13,7 +13,7 @@ namespace {
 
 std::string converted(std::string_view text)
 {
-    TextStoreBuilder builder(TextStoreBuilder::LineBreaks::Convert);
+    TextStoreBuilder builder;
     builder.add(text);
     return builder.take().text();
 }

@@ -16,27 +16,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::size_t chunkSize = 2 + data[0] % 30;
     const std::size_t step = 1 + data[1] % 64;
     const std::string_view text(reinterpret_cast<const char *>(data) + 2, size - 2);
-    TextStoreBuilder converting(TextStoreBuilder::LineBreaks::Convert, chunkSize);
-    TextStoreBuilder keeping(TextStoreBuilder::LineBreaks::Keep, chunkSize);
+    TextStoreBuilder converting(chunkSize);
     // Blocks of varying length: each byte's value nudges the next cut.
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t length = std::min(text.size() - at, 1 + (step + uint8_t(text[at])) % 67);
         converting.add(text.substr(at, length));
-        keeping.add(text.substr(at, length));
         at += length;
     }
     const TextStore converted = converting.take();
-    const TextStore kept = keeping.take();
-    if (!(converted == NormalizeLineBreaks(text)) || !(kept == text))
+    if (!(converted == NormalizeLineBreaks(text)))
         std::abort();
     std::string_view previous;
-    for (const TextStore *store : {&converted, &kept}) {
-        previous = {};
-        for (const std::string_view piece : store->pieces()) {
-            if (previous.ends_with('\r') && piece.starts_with('\n'))
-                std::abort();
-            previous = piece;
-        }
+    for (const std::string_view piece : converted.pieces()) {
+        if (previous.ends_with('\r') && piece.starts_with('\n'))
+            std::abort();
+        previous = piece;
     }
     return 0;
 }

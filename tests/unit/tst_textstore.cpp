@@ -130,7 +130,6 @@ private slots:
     void builderAgreesForEveryBlockSplit();
     void failedAllocationLeavesStoreAsItWas_data();
     void failedAllocationLeavesStoreAsItWas();
-    void failedAllocationLeavesBuilderAsItWas_data();
     void failedAllocationLeavesBuilderAsItWas();
     void lineListUsesTheStore();
 };
@@ -323,16 +322,12 @@ void tst_TextStore::builderMatchesTheLineBreakRule()
     const std::string joined = str(blocks.join());
     for (const std::size_t chunkSize :
          {std::size_t(2), std::size_t(5), TextStore::DefaultChunkSize}) {
-        TextStoreBuilder converting(TextStoreBuilder::LineBreaks::Convert, chunkSize);
-        TextStoreBuilder keeping(TextStoreBuilder::LineBreaks::Keep, chunkSize);
-        for (const QByteArray &block : blocks) {
+        TextStoreBuilder converting(chunkSize);
+        for (const QByteArray &block : blocks)
             converting.add(str(block));
-            keeping.add(str(block));
-        }
         const std::string expected = NormalizeLineBreaks(joined);
         QCOMPARE(converting.size(), expected.size());
         checkAgainst(converting.take(), expected, false);
-        checkAgainst(keeping.take(), joined, false);
         QCOMPARE(converting.size(), std::size_t(0));
         QVERIFY(converting.take() == "");
     }
@@ -345,15 +340,11 @@ void tst_TextStore::builderAgreesForEveryBlockSplit()
     for (std::size_t chunkSize = 2; chunkSize <= 6; ++chunkSize) {
         for (std::size_t i = 0; i <= text.size(); ++i) {
             for (std::size_t j = i; j <= text.size(); ++j) {
-                TextStoreBuilder converting(TextStoreBuilder::LineBreaks::Convert, chunkSize);
-                TextStoreBuilder keeping(TextStoreBuilder::LineBreaks::Keep, chunkSize);
-                for (auto *builder : {&converting, &keeping}) {
-                    builder->add(text.substr(0, i));
-                    builder->add(text.substr(i, j - i));
-                    builder->add(text.substr(j));
-                }
+                TextStoreBuilder converting(chunkSize);
+                converting.add(text.substr(0, i));
+                converting.add(text.substr(i, j - i));
+                converting.add(text.substr(j));
                 checkAgainst(converting.take(), expected, false);
-                checkAgainst(keeping.take(), text, false);
                 if (QTest::currentTestFailed()) {
                     qWarning("chunk size %zu, split at %zu and %zu", chunkSize, i, j);
                     return;
@@ -411,30 +402,16 @@ void tst_TextStore::failedAllocationLeavesStoreAsItWas()
     }
 }
 
-void tst_TextStore::failedAllocationLeavesBuilderAsItWas_data()
-{
-    QTest::addColumn<int>("mode");
-    QTest::addColumn<QByteArrayList>("blocks");
-
-    const QByteArrayList blocks{"ab\r", "\ncdefgh\n\n\rijklmnop\r", "\r\nqrstuvw", "\r"};
-    QTest::newRow("converting") << int(TextStoreBuilder::LineBreaks::Convert) << blocks;
-    QTest::newRow("keeping") << int(TextStoreBuilder::LineBreaks::Keep) << blocks;
-}
-
 void tst_TextStore::failedAllocationLeavesBuilderAsItWas()
 {
-    QFETCH(int, mode);
-    QFETCH(QByteArrayList, blocks);
-
-    const auto lineBreaks = TextStoreBuilder::LineBreaks(mode);
+    const QByteArrayList blocks{"ab\r", "\ncdefgh\n\n\rijklmnop\r", "\r\nqrstuvw", "\r"};
     const std::string joined = str(blocks.join());
-    const std::string expected =
-        lineBreaks == TextStoreBuilder::LineBreaks::Convert ? NormalizeLineBreaks(joined) : joined;
+    const std::string expected = NormalizeLineBreaks(joined);
     // Each call may fail at each of its allocations; taken again, the same call must then
     // give the same store as if nothing had failed.
     for (qsizetype failing = 0; failing <= blocks.size(); ++failing) {
         for (int n = 1;; ++n) {
-            TextStoreBuilder builder(lineBreaks, 4);
+            TextStoreBuilder builder(4);
             for (qsizetype i = 0; i < failing; ++i)
                 builder.add(str(blocks[i]));
             const std::size_t sizeBefore = builder.size();
