@@ -87,6 +87,14 @@ EditorView::EditorView(QWidget *parent)
         EditorAccessible::selectionMoved(this);
         tellInputMethod(this);
     });
+    // A change leaves the layouts of the lines it touched stale; when it made or removed
+    // line breaks, those of every line after it too. Edits, undo and redo alike.
+    m_document.listen([this](const TextDocument::Change &change) {
+        const std::size_t last = change.lines == change.linesAfter
+                                     ? m_document.store().lineOf(change.offset + change.inserted)
+                                     : LayoutCache::AllLines;
+        m_layouts.invalidate(change.firstLine, last);
+    });
 }
 
 EditorView::~EditorView() = default;
@@ -456,7 +464,6 @@ void EditorView::replaceSelection(std::string_view bytes, TextDocument::EditKind
 void EditorView::afterEdit(std::size_t firstLine, std::size_t lastLine)
 {
     m_desiredX = -1;
-    m_layouts.invalidate(firstLine, lastLine);
     updateScrollBars();
     ensureCaretVisible(); // a scroll repaints the whole view itself
     restartBlink();
