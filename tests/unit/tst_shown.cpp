@@ -159,14 +159,22 @@ void tst_Shown::everyScalarValueInContext_data()
 
 void tst_Shown::everyScalarValueInContext()
 {
+    // Each value in its context, many to a text, so that a failure still names a short
+    // stretch. The sanitizers' build, which looks for memory faults, not wrong answers,
+    // takes every 7th value; the other builds take every one.
     QFETCH(QByteArray, before);
     QFETCH(QByteArray, after);
-    for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
-        if (!isScalar(cp))
-            continue;
-        const QByteArray wrong = mismatch(before.toStdString() + utf8(cp) + after.toStdString());
-        if (!wrong.isEmpty())
-            QFAIL(wrong.constData());
+    const char32_t step = qEnvironmentVariableIsSet("ASAN_OPTIONS") ? 7 : 1;
+    std::string text;
+    for (char32_t cp = 0; cp <= 0x10FFFF; cp += step) {
+        if (isScalar(cp))
+            text += before.toStdString() + utf8(cp) + after.toStdString();
+        if (cp % 4096 < step || cp + step > 0x10FFFF) {
+            const QByteArray wrong = mismatch(text);
+            if (!wrong.isEmpty())
+                QFAIL(wrong.constData());
+            text.clear();
+        }
     }
 }
 
