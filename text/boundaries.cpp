@@ -79,6 +79,7 @@ public:
     }
 
 private:
+    static constexpr std::size_t FirstBlock = 32;
     static constexpr std::size_t Block = 4096;
 
     // Bytes [offset, offset + length) cut at the end of the text, from the window.
@@ -86,8 +87,10 @@ private:
     {
         length = std::min(length, m_size - offset);
         if (offset < m_from || offset + length > m_from + m_bytes.size()) {
-            m_from = offset > Block / 2 ? offset - Block / 2 : 0;
-            m_bytes = m_store.text(m_from, std::min(2 * Block, m_size - m_from));
+            // Most questions need a few bytes: the first window is small.
+            const std::size_t block = m_bytes.empty() ? FirstBlock : Block;
+            m_from = offset > block / 2 ? offset - block / 2 : 0;
+            m_bytes = m_store.text(m_from, std::min(2 * block, m_size - m_from));
         }
         return std::string_view(m_bytes).substr(offset - m_from, length);
     }
@@ -374,7 +377,7 @@ Restart restartBefore(Reader &reader, std::size_t before, std::size_t lineStart)
 
 } // namespace
 
-std::size_t NextCharacter(const TextStore &store, std::size_t offset)
+std::size_t NextCharacter(const TextStore &store, std::size_t offset, std::size_t reach)
 {
     Reader reader(store);
     if (offset >= reader.size())
@@ -384,7 +387,7 @@ std::size_t NextCharacter(const TextStore &store, std::size_t offset)
     CodePoint a = reader.at(from);
     Grapheme ga = graphemeOf(a.value);
     std::size_t at = from + a.length;
-    while (at < reader.size() && at - from <= Reach) {
+    while (at < reader.size() && at - from <= reach) {
         const CodePoint b = reader.at(at);
         const Grapheme gb = graphemeOf(b.value);
         if (!joined(reader, aStart, ga, at, gb))
@@ -431,10 +434,11 @@ bool IsCharacterBoundary(const TextStore &store, std::size_t offset)
                    graphemeOf(reader.at(offset).value));
 }
 
-std::size_t CharacterBoundaryAtOrAfter(const TextStore &store, std::size_t offset)
+std::size_t
+CharacterBoundaryAtOrAfter(const TextStore &store, std::size_t offset, std::size_t reach)
 {
     return IsCharacterBoundary(store, offset) ? std::min(offset, store.size())
-                                              : NextCharacter(store, offset);
+                                              : NextCharacter(store, offset, reach);
 }
 
 std::size_t NextWord(const TextStore &store, std::size_t offset, std::size_t lineEnd)

@@ -20,11 +20,13 @@ constexpr std::size_t Reach = 64 * 1024;
 
 // The nearest character boundary after offset (the store's size at its end), and before
 // it (0 at the start). An offset inside a code point counts from that code point's start.
-std::size_t NextCharacter(const TextStore &store, std::size_t offset);
+// Forward, a caller may look less far than Reach.
+std::size_t NextCharacter(const TextStore &store, std::size_t offset, std::size_t reach = Reach);
 std::size_t PreviousCharacter(const TextStore &store, std::size_t offset);
 bool IsCharacterBoundary(const TextStore &store, std::size_t offset);
 // offset when it is a boundary, else the next one.
-std::size_t CharacterBoundaryAtOrAfter(const TextStore &store, std::size_t offset);
+std::size_t
+CharacterBoundaryAtOrAfter(const TextStore &store, std::size_t offset, std::size_t reach = Reach);
 
 // Ctrl+Right and Ctrl+Left within the line [lineStart, lineEnd), as Qt's text controls move
 // (QTextLayout's SkipWords): a run of word characters or of Qt's word separators (ASCII
