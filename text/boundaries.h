@@ -8,8 +8,9 @@ class TextStore;
 // Where characters and words begin and end in a store's bytes as the editing area shows
 // them (see shown.h): characters are Unicode's extended grapheme clusters, with every
 // placeholder a character of its own (a lone surrogate is a control) and CR LF one
-// character, the line break; words follow Qt's own text controls. Each answer reads only
-// a stretch of text around the offset, never the whole line, and lays nothing out.
+// character, the line break; words follow Qt's own text controls. A character answer
+// reads at most Reach bytes each side of the offset; a word answer reads the runs it steps
+// over or selects, however long, and no more. Nothing is laid out.
 namespace Boundaries {
 
 // How far a character rule looks: back for the start of a run of regional indicators or of
