@@ -840,7 +840,8 @@ void TestEditorView::longLineKeepsEveryCharacterWhole_data()
     QTest::addRow("a flag") << QByteArray("\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7");
     QTest::addRow("a Hangul syllable of jamo")
         << QByteArray("\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8");
-    QTest::addRow("a sign that prepends to a space") << QByteArray("\xD8\x80 ");
+    QTest::addRow("signs that prepend to a space")
+        << QByteArray("\xD8\x80\xD8\x80 \xCC\x81\xCC\x81");
 }
 
 // A long line is laid out in pieces; the caret must still step over each character whole
