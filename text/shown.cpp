@@ -96,14 +96,20 @@ int WellFormedLength(const unsigned char *p, std::size_t avail, char32_t &cp)
     return 0;
 }
 
-std::size_t CodePointLength(std::string_view bytes)
+CodePoint CodePointAt(std::string_view bytes)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
-    if (p[0] < 0x80)
-        return p[0] == '\r' && bytes.size() > 1 && p[1] == '\n' ? 2 : 1;
+    const unsigned char b = p[0];
+    if (b < 0x80) {
+        if (b == '\r' && bytes.size() > 1 && p[1] == '\n')
+            return {U'\n', 2};
+        return {b == '\r' || b == '\n' ? char32_t(EscapeBase + b) : char32_t(b), 1};
+    }
     char32_t cp = 0;
     const int length = WellFormedLength(p, bytes.size(), cp);
-    return length == 0 || IsPlaceholderCodePoint(cp) ? 1 : std::size_t(length);
+    if (length == 0 || IsPlaceholderCodePoint(cp))
+        return {char32_t(EscapeBase + b), 1};
+    return {cp, std::size_t(length)};
 }
 
 std::size_t Decode(std::string_view bytes, char16_t *out, std::uint32_t *unitBytes, Mode mode)

@@ -36,10 +36,19 @@ constexpr bool IsContinuationByte(char c)
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-// Bytes at the start of bytes (not empty) that show as one code point: CR LF (one break),
-// a well-formed sequence of a code point shown as itself, or else one byte (a
-// placeholder).
-std::size_t CodePointLength(std::string_view bytes);
+// The code point that the start of bytes (not empty) shows, and the bytes it takes: CR LF
+// (one break, '\n'), a well-formed sequence of a code point shown as itself, or else one
+// byte (the placeholder EscapeBase + byte).
+struct CodePoint
+{
+    char32_t value;
+    std::size_t length;
+};
+CodePoint CodePointAt(std::string_view bytes);
+inline std::size_t CodePointLength(std::string_view bytes)
+{
+    return CodePointAt(bytes).length;
+}
 
 // How text leaves the editor for other programs: a byte that is not part of a
 // well-formed sequence becomes U+FFFD and every break (CR LF, a lone CR or LF) '\n'.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "editorview.h"
 
+#include "boundaries.h"
 #include "bytemapping.h"
 #include "clipboard.h"
 #include "editoraccessible.h"
@@ -21,10 +22,8 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleHints>
-#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
-#include <cctype>
 #include <climits>
 #include <cmath>
 
@@ -312,20 +311,6 @@ std::size_t EditorView::snapped(std::size_t offset) const
 
 // Caret movement ---------------------------------------------------------------------
 
-bool EditorView::wordGoesOn(std::size_t at) const
-{
-    // Pieces of a long line start before a space or punctuation where there is one
-    // near; elsewhere they may cut a long word, which goes on across the edge.
-    const TextStore &store = m_document.store();
-    if (at == 0 || at >= store.size())
-        return false;
-    const auto inWord = [](char c) {
-        const auto b = static_cast<unsigned char>(c);
-        return b >= 0x80 || std::isalnum(b) || b == '_';
-    };
-    return inWord(store.at(at - 1)) && inWord(store.at(at));
-}
-
 std::size_t EditorView::nextPosition(std::size_t from, bool words) const
 {
     const TextStore &store = m_document.store();
@@ -333,21 +318,8 @@ std::size_t EditorView::nextPosition(std::size_t from, bool words) const
     const LineSpan span = lineSpan(line);
     if (from >= span.start + span.length)
         return line + 1 < store.lineCount() ? store.lineStart(line + 1) : from;
-    const std::size_t count = LayoutCache::pieceCount(span.length);
-    std::size_t k = LayoutCache::pieceOf(store, span.start, span.length, from - span.start);
-    const LayoutCache::Piece *piece = &pieceAt(line, k);
-    int unit = piece->unitAt(from - span.start - piece->start);
-    for (;;) {
-        const int next =
-            std::max(piece->layout.nextCursorPosition(
-                         unit, words ? QTextLayout::SkipWords : QTextLayout::SkipCharacters),
-                     unit + 1);
-        const std::size_t at = span.start + piece->start + piece->byteAt(next);
-        if (!words || next < int(piece->text.size()) || k + 1 >= count || !wordGoesOn(at))
-            return at;
-        piece = &pieceAt(line, ++k);
-        unit = 0;
-    }
+    return words ? Boundaries::NextWord(store, from, span.start + span.length)
+                 : Boundaries::NextCharacter(store, from);
 }
 
 std::size_t EditorView::previousPosition(std::size_t from, bool words) const
@@ -357,24 +329,8 @@ std::size_t EditorView::previousPosition(std::size_t from, bool words) const
     const LineSpan span = lineSpan(line);
     if (from <= span.start)
         return line > 0 ? store.lineEnd(line - 1) : from;
-    std::size_t k = LayoutCache::pieceOf(store, span.start, span.length, from - span.start);
-    const LayoutCache::Piece *piece = &pieceAt(line, k);
-    int unit = piece->unitAt(from - span.start - piece->start);
-    if (unit == 0 && k > 0) {
-        piece = &pieceAt(line, --k);
-        unit = int(piece->text.size());
-    }
-    for (;;) {
-        const int previous =
-            std::min(piece->layout.previousCursorPosition(
-                         unit, words ? QTextLayout::SkipWords : QTextLayout::SkipCharacters),
-                     unit - 1);
-        const std::size_t at = span.start + piece->start + piece->byteAt(previous);
-        if (!words || previous > 0 || k == 0 || !wordGoesOn(at))
-            return at;
-        piece = &pieceAt(line, --k);
-        unit = int(piece->text.size());
-    }
+    return words ? Boundaries::PreviousWord(store, from, span.start)
+                 : Boundaries::PreviousCharacter(store, from);
 }
 
 std::size_t EditorView::moved(std::size_t from, Move move)
@@ -579,47 +535,11 @@ void EditorView::setPrimarySelection() const
 
 EditorView::Range EditorView::wordAt(std::size_t offset) const
 {
-    // The word, or the run of spaces or punctuation, that the offset is in, within its
-    // piece; a word that a piece's edge cuts goes on into the piece beside it.
-    struct InPiece
-    {
-        Range range;
-        bool cutAtStart; // by the edge of its piece, not by the line's start or end
-        bool cutAtEnd;
-    };
-    const auto inPiece = [this](std::size_t at) -> InPiece {
-        const TextStore &store = m_document.store();
-        const std::size_t line = store.lineOf(at);
-        const LineSpan span = lineSpan(line);
-        const std::size_t k = LayoutCache::pieceOf(store, span.start, span.length, at - span.start);
-        const LayoutCache::Piece &piece = pieceAt(line, k);
-        const int unit = piece.unitAt(at - span.start - piece.start);
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Word, piece.text);
-        finder.setPosition(unit);
-        int end = unit < piece.text.size() ? finder.toNextBoundary() : unit;
-        finder.setPosition(unit);
-        int start =
-            finder.isAtBoundary() && unit < piece.text.size() ? unit : finder.toPreviousBoundary();
-        if (start < 0)
-            start = 0;
-        if (end < 0)
-            end = int(piece.text.size());
-        const std::size_t begin = span.start + piece.start;
-        return {{begin + piece.byteAt(start), begin + piece.byteAt(end)},
-                start == 0 && piece.start > 0,
-                end == int(piece.text.size()) && piece.end < span.length};
-    };
-    const InPiece found = inPiece(offset);
-    Range word = found.range;
-    for (InPiece at = found; at.cutAtStart && wordGoesOn(word.start);) {
-        at = inPiece(word.start - 1);
-        word.start = at.range.start;
-    }
-    for (InPiece at = found; at.cutAtEnd && wordGoesOn(word.end);) {
-        at = inPiece(word.end);
-        word.end = at.range.end;
-    }
-    return word;
+    const TextStore &store = m_document.store();
+    const LineSpan span = lineSpan(store.lineOf(offset));
+    const Boundaries::Range word =
+        Boundaries::WordAt(store, offset, span.start, span.start + span.length);
+    return {word.start, word.end};
 }
 
 EditorView::Range EditorView::lineAt(std::size_t offset) const

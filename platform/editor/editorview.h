@@ -162,8 +162,6 @@ private:
     const LayoutCache::Piece &pieceAt(std::size_t line, std::size_t piece) const;
 
     std::size_t moved(std::size_t from, Move move);
-    // Whether a word goes on across byte offset at (where a long line's piece may end).
-    bool wordGoesOn(std::size_t at) const;
     std::size_t nextPosition(std::size_t from, bool words) const;
     std::size_t previousPosition(std::size_t from, bool words) const;
     std::size_t snapped(std::size_t offset) const;

@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "layoutcache.h"
 
+#include "boundaries.h"
 #include "shown.h"
 #include "textstore.h"
 
 #include <QFontMetricsF>
-#include <QTextBoundaryFinder>
 #include <QTextOption>
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 QString DecodeWithOffsets(std::string_view bytes, std::vector<std::uint32_t> &unitBytes)
 {
@@ -71,79 +70,20 @@ std::size_t LayoutCache::pieceStart(const TextStore &store,
         return 0;
     if (k >= pieceCount(lineLength))
         return lineLength;
-    // Pieces are shaped apart, so a piece must never start inside a character, a
-    // letter's accents or an emoji sequence: before a space where there is one near,
-    // else before any ASCII byte (always the start of a character of its own), else where
-    // the text's own rule puts the next character boundary.
+    // Pieces are shaped apart, so a piece must never start inside a character (a letter
+    // with its accents, an emoji sequence, a flag): before a space where there is one near,
+    // else on the next character boundary, or past a character longer than the window on a
+    // code point.
     const std::size_t at = k * PieceBytes;
     const std::string ahead = store.text(lineStart + at, std::min(CutWindow, lineLength - at));
-    if (const std::size_t space = ahead.find_first_of(" \t"); space != std::string::npos)
-        return at + space;
-    const auto ascii = std::find_if(
-        ahead.begin(), ahead.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii != ahead.end())
-        return at + std::size_t(ascii - ahead.begin());
-    if (const std::optional<std::size_t> flag = flagBoundary(store, lineStart, lineLength, at))
-        return *flag;
-    return characterBoundary(store, lineStart, lineLength, at);
-}
-
-// A flag is a pair of regional indicators, paired from the start of their run, which is
-// looked for as far back as a chunk of text (no text has longer runs).
-std::optional<std::size_t> LayoutCache::flagBoundary(const TextStore &store,
-                                                     std::size_t lineStart,
-                                                     std::size_t lineLength,
-                                                     std::size_t at)
-{
-    constexpr std::size_t Size = 4;
-    const auto isIndicator = [](std::string_view bytes) {
-        return bytes.size() >= Size && bytes.substr(0, 3) == "\xF0\x9F\x87" &&
-               static_cast<unsigned char>(bytes[3]) >= 0xA6 &&
-               static_cast<unsigned char>(bytes[3]) <= 0xBF;
-    };
-    const std::size_t lead = Shown::CodePointStart(store, lineStart + at, lineStart) - lineStart;
-    const std::string here = store.text(lineStart + lead, std::min(2 * Size, lineLength - lead));
-    if (!isIndicator(here))
-        return std::nullopt;
-    constexpr std::size_t Reach = 64 * 1024;
-    const std::size_t reach = std::min(lead, Reach);
-    const std::string before = store.text(lineStart + lead - reach, reach);
-    std::size_t run = reach; // where the run starts within before
-    while (run >= Size && isIndicator(std::string_view(before).substr(run - Size)))
-        run -= Size;
-    const std::size_t start = lead - (reach - run);
-    // The flag's end, or the end of the run where it ends with a lone indicator.
-    const std::size_t cut = start + (at - start + 2 * Size - 1) / (2 * Size) * (2 * Size);
-    if (cut > lead + Size && !isIndicator(std::string_view(here).substr(Size)))
-        return lead + Size;
-    return cut;
-}
-
-std::size_t LayoutCache::characterBoundary(const TextStore &store,
-                                           std::size_t lineStart,
-                                           std::size_t lineLength,
-                                           std::size_t at)
-{
-    // What comes before `at` decides where its character ends: decode from a little
-    // before, from the start of a character.
-    const std::size_t from =
-        Shown::CodePointStart(store, lineStart + (at > CutWindow ? at - CutWindow : 0), lineStart) -
-        lineStart;
-    const std::size_t to = std::min(lineLength, at + CutWindow);
-    std::vector<std::uint32_t> unitBytes;
-    const QString text = DecodeWithOffsets(store.text(lineStart + from, to - from), unitBytes);
-    const auto unitOf = [&](std::size_t byte) {
-        return int(std::lower_bound(unitBytes.begin(), unitBytes.end(), std::uint32_t(byte)) -
-                   unitBytes.begin());
-    };
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    finder.setPosition(unitOf(at - from));
-    const qsizetype boundary = finder.isAtBoundary() ? finder.position() : finder.toNextBoundary();
-    // The end of the window is no boundary of the text unless it is the end of the line.
-    if (boundary > 0 && (boundary < text.size() || to == lineLength))
-        return from + unitBytes[std::size_t(boundary)];
-    // One character longer than the window (no text has them): at least a whole code point.
-    return std::min(Shown::CodePointBoundary(store, lineStart + at) - lineStart, lineLength);
+    for (std::size_t space = ahead.find_first_of(" \t"); space != std::string::npos;
+         space = ahead.find_first_of(" \t", space + 1)) {
+        if (Boundaries::IsCharacterBoundary(store, lineStart + at + space))
+            return at + space;
+    }
+    const std::size_t cut =
+        Boundaries::CharacterBoundaryAtOrAfter(store, lineStart + at, CutWindow);
+    return std::min(cut - lineStart, lineLength);
 }
 
 std::size_t LayoutCache::pieceOf(const TextStore &store,

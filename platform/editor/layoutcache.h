@@ -11,7 +11,6 @@
 #include <list>
 #include <map>
 #include <memory>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -79,14 +78,6 @@ private:
         std::list<Key>::iterator use;
     };
 
-    static std::optional<std::size_t> flagBoundary(const TextStore &store,
-                                                   std::size_t lineStart,
-                                                   std::size_t lineLength,
-                                                   std::size_t at);
-    static std::size_t characterBoundary(const TextStore &store,
-                                         std::size_t lineStart,
-                                         std::size_t lineLength,
-                                         std::size_t at);
     std::unique_ptr<Piece> layOut(const TextStore &store, std::size_t line, std::size_t k) const;
     QList<QTextOption::Tab> tabStops(const TextStore &store,
                                      std::size_t lineStart,

@@ -2,6 +2,7 @@
 // The editing view against tables of keys and mouse actions, each with the text, caret
 // and selection it must give. In a case, "|" marks the caret and "^" the other end of the
 // selection; "\n" stands for the line break, CR LF.
+#include "boundaries.h"
 #include "bytemapping.h"
 #include "editorview.h"
 #include "fixtures.h"
@@ -169,6 +170,7 @@ private slots:
     void tabsInALongLineStopFromTheLineStart();
     void longWordIsOneWord_data();
     void longWordIsOneWord();
+    void longSeparatorRunIsOneStep();
     void longLineLaysOutOnlyWhatIsInView_data();
     void longLineLaysOutOnlyWhatIsInView();
     void caretStaysInViewAtTheEndOfALongLine();
@@ -206,6 +208,11 @@ void TestEditorView::keys_data()
         "a\xf0\x9f\x98\x80|b");
     row("word right", "|foo bar", {"Ctrl+Right"}, "foo |bar");
     row("word left", "foo bar|", {"Ctrl+Left"}, "foo |bar");
+    row("word right stops at separators", "|ab--cd e", {"Ctrl+Right", "Ctrl+Right"}, "ab--|cd e");
+    row("right over a flag and a family",
+        "|\xf0\x9f\x87\xab\xf0\x9f\x87\xb7\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9x",
+        {"Right", "Right"},
+        "\xf0\x9f\x87\xab\xf0\x9f\x87\xb7\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9|x");
     row("end", "ab|cd\nef", {"End"}, "abcd|\nef");
     row("home", "ab|cd\nef", {"Home"}, "|abcd\nef");
     row("down keeps the column", "a|bc\nxyz", {"Down"}, "abc\nx|yz");
@@ -242,6 +249,7 @@ void TestEditorView::keys_data()
     row("delete", "a|bc", {"Delete"}, "a|c");
     row("delete joins lines", "ab|\ncd", {"Delete"}, "ab|cd");
     row("delete a letter with its mark", "|e\xcc\x81x", {"Delete"}, "|x");
+    row("delete a flag", "|\xf0\x9f\x87\xab\xf0\x9f\x87\xb7x", {"Delete"}, "|x");
     row("delete at the end", "ab|", {"Delete"}, "ab|");
     row("delete word back", "foo bar|", {"Ctrl+Backspace"}, "foo |");
     row("delete word forward", "|foo bar", {"Ctrl+Delete"}, "|bar");
@@ -830,6 +838,27 @@ void TestEditorView::longWordIsOneWord()
     QCOMPARE(f.view.text(), std::string("ab cd"));
 }
 
+void TestEditorView::longSeparatorRunIsOneStep()
+{
+    // A run of word separators longer than a piece, which pieces may cut anywhere.
+    const std::string run(10000, '-');
+    ViewFixture f("|");
+    f.view.setText(TextStore("ab " + run + " cd"));
+    const std::size_t start = 3;
+    const std::size_t end = start + run.size();
+    f.view.setSelection(start, start);
+    f.press("Ctrl+Right");
+    QCOMPARE(f.view.caret(), end + 1);
+    f.press("Ctrl+Left");
+    QCOMPARE(f.view.caret(), start);
+    f.view.setSelection(end, end);
+    f.press("Ctrl+Left");
+    QCOMPARE(f.view.caret(), start);
+    f.view.setSelection(start, start);
+    f.press("Ctrl+Delete");
+    QCOMPARE(f.view.text(), std::string("ab cd"));
+}
+
 void TestEditorView::longLineLaysOutOnlyWhatIsInView_data()
 {
     // Pieces of characters without width never reach the right edge: what is laid out
@@ -902,6 +931,8 @@ void TestEditorView::longLineKeepsEveryCharacterWhole_data()
     QTest::addRow("a flag") << QByteArray("\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7");
     QTest::addRow("a Hangul syllable of jamo")
         << QByteArray("\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8");
+    QTest::addRow("signs that prepend to a space")
+        << QByteArray("\xD8\x80\xD8\x80 \xCC\x81\xCC\x81");
 }
 
 // A long line is laid out in pieces; the caret must still step over each character whole
@@ -915,6 +946,11 @@ void TestEditorView::longLineKeepsEveryCharacterWhole()
         line.append(character.constData(), size);
     ViewFixture f("|");
     f.view.setText(TextStore(line));
+    const TextStore &store = f.view.document().store();
+    for (std::size_t k = 0; k < LayoutCache::pieceCount(line.size()); ++k) {
+        const std::size_t start = LayoutCache::pieceStart(store, 0, line.size(), k);
+        QVERIFY2(Boundaries::IsCharacterBoundary(store, start), qPrintable(QString::number(start)));
+    }
     f.view.setSelection(1, 1);
     for (std::size_t at = 1; at < line.size(); at += size) {
         QCOMPARE(f.view.caret(), at);

@@ -1,0 +1,524 @@
+// SPDX-License-Identifier: MIT
+#include "boundaries.h"
+
+#include "shown.h"
+#include "textstore.h"
+#include "unicodetables.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Boundaries {
+
+namespace {
+
+using Shown::CodePoint;
+using Unicode::GraphemeBreak;
+using Unicode::WordBreak;
+
+// The store's bytes through a window of a few KiB, so that walking a stretch of text costs
+// one copy per window rather than a chunk lookup per byte.
+class Reader
+{
+public:
+    explicit Reader(const TextStore &store)
+        : m_store(store)
+        , m_size(store.size())
+    {
+    }
+
+    std::size_t size() const { return m_size; }
+
+    // The code point shown from offset at, a code point start before size().
+    CodePoint at(std::size_t at) { return Shown::CodePointAt(window(at, 4)); }
+
+    // The start of the code point that ends at `end` (not 0), a code point boundary.
+    std::size_t startBefore(std::size_t end)
+    {
+        const std::string_view before =
+            window(end >= 4 ? end - 4 : 0, std::min<std::size_t>(end, 4));
+        const std::size_t n = before.size();
+        if (before[n - 1] == '\n' && n >= 2 && before[n - 2] == '\r')
+            return end - 2;
+        if (!Shown::IsContinuationByte(before[n - 1]))
+            return end - 1;
+        for (std::size_t lead = n - 1; lead-- > 0;) {
+            if (Shown::IsContinuationByte(before[lead]))
+                continue;
+            // A sequence that ends exactly here is one code point; anything else leaves the
+            // last byte a placeholder of its own.
+            const std::size_t length = n - lead;
+            return Shown::CodePointAt(before.substr(lead)).length == length ? end - length
+                                                                            : end - 1;
+        }
+        return end - 1;
+    }
+
+    // The start of the code point that holds offset at (the CR of a CR LF for its LF).
+    std::size_t snapped(std::size_t at)
+    {
+        if (at >= m_size)
+            return m_size;
+        const std::size_t from = at >= 3 ? at - 3 : 0;
+        const std::string_view near = window(from, at - from + 1);
+        const std::size_t i = at - from;
+        if (near[i] == '\n' && i > 0 && near[i - 1] == '\r')
+            return at - 1;
+        if (!Shown::IsContinuationByte(near[i]))
+            return at;
+        for (std::size_t lead = i; lead-- > 0;) {
+            if (Shown::IsContinuationByte(near[lead]))
+                continue;
+            const std::size_t length = at - from - lead + 1;
+            return Shown::CodePointAt(window(from + lead, 4)).length >= length ? from + lead : at;
+        }
+        return at;
+    }
+
+private:
+    static constexpr std::size_t FirstBlock = 32;
+    static constexpr std::size_t Block = 4096;
+
+    // Bytes [offset, offset + length) cut at the end of the text, from the window.
+    std::string_view window(std::size_t offset, std::size_t length)
+    {
+        length = std::min(length, m_size - offset);
+        if (offset < m_from || offset + length > m_from + m_bytes.size()) {
+            // Most questions need a few bytes: the first window is small.
+            const std::size_t block = m_bytes.empty() ? FirstBlock : Block;
+            m_from = offset > block / 2 ? offset - block / 2 : 0;
+            m_bytes = m_store.text(m_from, std::min(2 * block, m_size - m_from));
+        }
+        return std::string_view(m_bytes).substr(offset - m_from, length);
+    }
+
+    const TextStore &m_store;
+    std::size_t m_size;
+    std::size_t m_from = 0;
+    std::string m_bytes;
+};
+
+// Characters ---------------------------------------------------------------------------
+
+struct Grapheme
+{
+    GraphemeBreak kind;
+    bool pictographic;
+};
+
+Grapheme graphemeOf(char32_t cp)
+{
+    const Unicode::Properties p = Unicode::PropertiesOf(cp);
+    return {p.grapheme, p.extendedPictographic};
+}
+
+// What the pair rules say between two code points; the last two depend on what comes before.
+enum class Rule { Break, Join, EmojiSequence, RegionalPair };
+
+Rule pairRule(Grapheme a, Grapheme b)
+{
+    using G = GraphemeBreak;
+    const auto control = [](G g) {
+        return g == G::CR || g == G::LF || g == G::Control;
+    };
+    if (a.kind == G::CR && b.kind == G::LF)
+        return Rule::Join; // GB3
+    if (control(a.kind) || control(b.kind))
+        return Rule::Break; // GB4, GB5
+    const auto in = [](G g, std::initializer_list<G> set) {
+        return std::find(set.begin(), set.end(), g) != set.end();
+    };
+    if ((a.kind == G::L && in(b.kind, {G::L, G::V, G::LV, G::LVT})) ||
+        (in(a.kind, {G::LV, G::V}) && in(b.kind, {G::V, G::T})) ||
+        (in(a.kind, {G::LVT, G::T}) && b.kind == G::T))
+        return Rule::Join; // GB6, GB7, GB8
+    if (in(b.kind, {G::Extend, G::ZWJ, G::SpacingMark}) || a.kind == G::Prepend)
+        return Rule::Join; // GB9, GB9a, GB9b
+    if (a.kind == G::ZWJ && b.pictographic)
+        return Rule::EmojiSequence; // GB11
+    if (a.kind == G::RegionalIndicator && b.kind == G::RegionalIndicator)
+        return Rule::RegionalPair; // GB12, GB13
+    return Rule::Break;
+}
+
+std::size_t floorOf(std::size_t at)
+{
+    return at > Reach ? at - Reach : 0;
+}
+
+// Whether an Extended_Pictographic, then only Extend, comes before the ZWJ at zwj.
+bool afterPictographic(Reader &reader, std::size_t zwj)
+{
+    const std::size_t floor = floorOf(zwj);
+    for (std::size_t at = zwj; at > floor;) {
+        at = reader.startBefore(at);
+        const Grapheme g = graphemeOf(reader.at(at).value);
+        if (g.pictographic)
+            return true;
+        if (g.kind != GraphemeBreak::Extend)
+            return false;
+    }
+    return false;
+}
+
+// Regional indicators in the run that ends at end.
+std::size_t indicatorsBefore(Reader &reader, std::size_t end)
+{
+    const std::size_t floor = floorOf(end);
+    std::size_t count = 0;
+    for (std::size_t at = end; at > floor; ++count) {
+        at = reader.startBefore(at);
+        if (graphemeOf(reader.at(at).value).kind != GraphemeBreak::RegionalIndicator)
+            break;
+    }
+    return count;
+}
+
+// Whether the code point a (starting at aStart) and b (starting at at) are one character.
+bool joined(Reader &reader, std::size_t aStart, Grapheme a, std::size_t at, Grapheme b)
+{
+    switch (pairRule(a, b)) {
+    case Rule::Break:
+        return false;
+    case Rule::Join:
+        return true;
+    case Rule::EmojiSequence:
+        return afterPictographic(reader, aStart);
+    case Rule::RegionalPair:
+        return indicatorsBefore(reader, at) % 2 == 1;
+    }
+    return false;
+}
+
+// Words as Qt's text controls move by them -----------------------------------------------
+
+enum class Run { Space, Separator, Word };
+
+Run runOf(char32_t cp)
+{
+    if (Unicode::PropertiesOf(cp).space)
+        return Run::Space;
+    switch (cp) {
+    case '.':
+    case ',':
+    case '?':
+    case '!':
+    case '@':
+    case '#':
+    case '$':
+    case ':':
+    case ';':
+    case '-':
+    case '<':
+    case '>':
+    case '[':
+    case ']':
+    case '(':
+    case ')':
+    case '{':
+    case '}':
+    case '=':
+    case '/':
+    case '+':
+    case '%':
+    case '&':
+    case '^':
+    case '*':
+    case '\'':
+    case '"':
+    case '`':
+    case '~':
+    case '|':
+    case '\\':
+        return Run::Separator;
+    default:
+        return Run::Word;
+    }
+}
+
+// Words as Qt's boundary finder segments a line -----------------------------------------
+
+enum class Action { Break, NoBreak, Lookahead, LookaheadForLetters };
+
+bool ignored(WordBreak w)
+{
+    return w == WordBreak::Extend || w == WordBreak::ZWJ || w == WordBreak::Format;
+}
+
+bool letter(WordBreak w)
+{
+    return w == WordBreak::ALetter || w == WordBreak::HebrewLetter;
+}
+
+// The rule between the class before (after ignoring Extend and Format) and the next one;
+// a lookahead joins when the next but one that counts is of the class before (or, for
+// letters, any letter).
+Action pairAction(WordBreak left, WordBreak right)
+{
+    using W = WordBreak;
+    const bool newline = left == W::CR || left == W::LF || left == W::Newline;
+    if (left == W::CR && right == W::LF)
+        return Action::NoBreak; // WB3
+    if (newline || right == W::CR || right == W::LF || right == W::Newline)
+        return Action::Break; // WB3a, WB3b
+    if (ignored(right))
+        return Action::NoBreak; // WB4
+    if (left == W::WSegSpace && right == W::WSegSpace)
+        return Action::NoBreak; // WB3d
+    if (letter(left)) {
+        if (letter(right) || right == W::Numeric || right == W::ExtendNumLet)
+            return Action::NoBreak; // WB5, WB9, WB13a
+        if (right == W::MidLetter || right == W::MidNumLet || right == W::SingleQuote)
+            return Action::LookaheadForLetters; // WB6, WB7
+        if (left == W::HebrewLetter && right == W::DoubleQuote)
+            return Action::Lookahead; // WB7b, WB7c
+        return Action::Break;
+    }
+    if (left == W::Numeric) {
+        if (letter(right) || right == W::Numeric || right == W::ExtendNumLet)
+            return Action::NoBreak; // WB8, WB10, WB13a
+        if (right == W::MidNum || right == W::MidNumLet || right == W::SingleQuote)
+            return Action::Lookahead; // WB11, WB12
+        return Action::Break;
+    }
+    if (left == W::Katakana)
+        return right == W::Katakana || right == W::ExtendNumLet ? Action::NoBreak
+                                                                : Action::Break; // WB13, WB13a
+    if (left == W::ExtendNumLet)
+        return letter(right) || right == W::Numeric || right == W::Katakana ||
+                       right == W::ExtendNumLet
+                   ? Action::NoBreak
+                   : Action::Break; // WB13a, WB13b
+    if (left == W::RegionalIndicator && right == W::RegionalIndicator)
+        return Action::NoBreak; // WB15, WB16
+    return Action::Break;
+}
+
+// Runs the word rule over [from, lineEnd) from the state after a code point of class
+// `before`, and hands each break in order to onBreak until it answers false. The line's
+// end is always a break.
+template<typename OnBreak>
+void wordBreaks(
+    Reader &reader, std::size_t from, std::size_t lineEnd, WordBreak before, OnBreak &&onBreak)
+{
+    WordBreak left = before; // the class that counts, Extend and Format ignored
+    WordBreak last = before; // the class of the code point just before
+    for (std::size_t i = from; i < lineEnd;) {
+        const std::size_t at = i;
+        const CodePoint c = reader.at(i);
+        i += c.length;
+        const Unicode::Properties properties = Unicode::PropertiesOf(c.value);
+        WordBreak right = properties.word;
+        Action action = pairAction(left, right);
+        if (action == Action::Break) {
+            if (last == WordBreak::ZWJ && properties.extendedPictographic)
+                action = Action::NoBreak; // WB3c
+        } else if (action == Action::NoBreak) {
+            if (ignored(right)) {
+                last = right;
+                continue;
+            }
+            if (left == WordBreak::RegionalIndicator)
+                right = WordBreak::Other; // a pair is complete
+            if (right == WordBreak::WSegSpace && last != WordBreak::WSegSpace)
+                action = Action::Break;
+        } else {
+            bool found = false;
+            for (std::size_t ahead = i; ahead < lineEnd;) {
+                const CodePoint t = reader.at(ahead);
+                ahead += t.length;
+                const WordBreak next = Unicode::PropertiesOf(t.value).word;
+                if (ignored(next))
+                    continue;
+                if (next == left || (action == Action::LookaheadForLetters && letter(next))) {
+                    i = ahead;
+                    right = next;
+                    found = true;
+                }
+                break;
+            }
+            action = found || (right == WordBreak::SingleQuote && left == WordBreak::HebrewLetter)
+                         ? Action::NoBreak // WB7a for the quote
+                         : Action::Break;
+        }
+        left = right;
+        last = right;
+        if (action == Action::Break && !onBreak(at))
+            return;
+    }
+    onBreak(lineEnd);
+}
+
+// A place to start the word rule from with its state known: just after the nearest code
+// point before `before` whose class sets the state whatever precedes it (no lookahead
+// passes it, none joins it to a letter), or the line's start.
+struct Restart
+{
+    std::size_t at;
+    WordBreak state;
+    std::size_t safeStart; // where that code point starts
+};
+
+Restart restartBefore(Reader &reader, std::size_t before, std::size_t lineStart)
+{
+    for (std::size_t at = before; at > lineStart;) {
+        const std::size_t start = reader.startBefore(at);
+        const WordBreak w = Unicode::PropertiesOf(reader.at(start).value).word;
+        if (w == WordBreak::Other || w == WordBreak::WSegSpace || w == WordBreak::Newline ||
+            w == WordBreak::CR || w == WordBreak::LF || w == WordBreak::Katakana)
+            return {at, w, start};
+        at = start;
+    }
+    return {lineStart, WordBreak::LF, lineStart};
+}
+
+} // namespace
+
+std::size_t NextCharacter(const TextStore &store, std::size_t offset, std::size_t reach)
+{
+    Reader reader(store);
+    if (offset >= reader.size())
+        return reader.size();
+    const std::size_t from = reader.snapped(offset);
+    std::size_t aStart = from;
+    CodePoint a = reader.at(from);
+    Grapheme ga = graphemeOf(a.value);
+    std::size_t at = from + a.length;
+    while (at < reader.size() && at - from <= reach) {
+        const CodePoint b = reader.at(at);
+        const Grapheme gb = graphemeOf(b.value);
+        if (!joined(reader, aStart, ga, at, gb))
+            break;
+        aStart = at;
+        ga = gb;
+        at += b.length;
+    }
+    return at;
+}
+
+std::size_t PreviousCharacter(const TextStore &store, std::size_t offset)
+{
+    Reader reader(store);
+    const std::size_t to = reader.snapped(offset);
+    if (to == 0)
+        return 0;
+    std::size_t at = reader.startBefore(to);
+    while (at > 0 && to - at <= Reach) {
+        const std::size_t before = reader.startBefore(at);
+        if (!joined(reader,
+                    before,
+                    graphemeOf(reader.at(before).value),
+                    at,
+                    graphemeOf(reader.at(at).value)))
+            break;
+        at = before;
+    }
+    return at;
+}
+
+bool IsCharacterBoundary(const TextStore &store, std::size_t offset)
+{
+    Reader reader(store);
+    if (offset == 0 || offset >= reader.size())
+        return true;
+    if (reader.snapped(offset) != offset)
+        return false;
+    const std::size_t before = reader.startBefore(offset);
+    return !joined(reader,
+                   before,
+                   graphemeOf(reader.at(before).value),
+                   offset,
+                   graphemeOf(reader.at(offset).value));
+}
+
+std::size_t
+CharacterBoundaryAtOrAfter(const TextStore &store, std::size_t offset, std::size_t reach)
+{
+    return IsCharacterBoundary(store, offset) ? std::min(offset, store.size())
+                                              : NextCharacter(store, offset, reach);
+}
+
+std::size_t NextWord(const TextStore &store, std::size_t offset, std::size_t lineEnd)
+{
+    Reader reader(store);
+    std::size_t at = reader.snapped(offset);
+    if (at >= lineEnd)
+        return offset;
+    const auto runAt = [&](std::size_t i, CodePoint &c) {
+        c = reader.at(i);
+        return runOf(c.value);
+    };
+    CodePoint c{};
+    if (runAt(at, c) == Run::Separator) {
+        do
+            at += c.length;
+        while (at < lineEnd && runAt(at, c) == Run::Separator);
+    } else {
+        while (at < lineEnd && runAt(at, c) == Run::Word)
+            at += c.length;
+    }
+    while (at < lineEnd && runAt(at, c) == Run::Space)
+        at += c.length;
+    return at;
+}
+
+std::size_t PreviousWord(const TextStore &store, std::size_t offset, std::size_t lineStart)
+{
+    Reader reader(store);
+    std::size_t at = reader.snapped(offset);
+    if (at <= lineStart)
+        return offset;
+    // The run of the code point before at, and where that code point starts.
+    std::size_t start = 0;
+    const auto runBefore = [&](std::size_t i) {
+        start = reader.startBefore(i);
+        return runOf(reader.at(start).value);
+    };
+    while (at > lineStart && runBefore(at) == Run::Space)
+        at = start;
+    if (at > lineStart && runBefore(at) == Run::Separator) {
+        do
+            at = start;
+        while (at > lineStart && runBefore(at) == Run::Separator);
+    } else {
+        while (at > lineStart && runBefore(at) == Run::Word)
+            at = start;
+    }
+    return at;
+}
+
+Range WordAt(const TextStore &store, std::size_t offset, std::size_t lineStart, std::size_t lineEnd)
+{
+    Reader reader(store);
+    const std::size_t at = std::clamp(reader.snapped(offset), lineStart, lineEnd);
+    // The segment starts at the last break at or before at (before it, at the line's end)
+    // and ends at the first break after it.
+    std::optional<std::size_t> start;
+    std::size_t end = at;
+    Restart restart = restartBefore(reader, at, lineStart);
+    wordBreaks(reader, restart.at, lineEnd, restart.state, [&](std::size_t found) {
+        if (found < at || (found == at && at < lineEnd)) {
+            start = found;
+            return true;
+        }
+        end = at < lineEnd ? found : at;
+        return false;
+    });
+    // No break after the place started from: the segment starts further back.
+    while (!start && restart.at > lineStart) {
+        const std::size_t limit = restart.safeStart;
+        restart = restartBefore(reader, limit, lineStart);
+        wordBreaks(reader, restart.at, lineEnd, restart.state, [&](std::size_t found) {
+            if (found > limit)
+                return false;
+            start = found;
+            return true;
+        });
+    }
+    return {start.value_or(lineStart), end};
+}
+
+} // namespace Boundaries
