@@ -78,6 +78,12 @@ public:
         return at;
     }
 
+    // Bytes [offset, offset + length), length at most a few KiB.
+    std::string_view bytes(std::size_t offset, std::size_t length)
+    {
+        return window(offset, length);
+    }
+
 private:
     static constexpr std::size_t FirstBlock = 32;
     static constexpr std::size_t Block = 4096;
@@ -164,15 +170,22 @@ bool afterPictographic(Reader &reader, std::size_t zwj)
     return false;
 }
 
-// Regional indicators in the run that ends at end.
+// Regional indicators in the run that ends at end. Each is the four bytes F0 9F 87 A6..BF,
+// so the run is counted on the bytes, a block at a time: a long line of flags costs a scan
+// of bytes, not a property lookup a code point.
 std::size_t indicatorsBefore(Reader &reader, std::size_t end)
 {
     const std::size_t floor = floorOf(end);
     std::size_t count = 0;
-    for (std::size_t at = end; at > floor; ++count) {
-        at = reader.startBefore(at);
-        if (graphemeOf(reader.at(at).value).kind != GraphemeBreak::RegionalIndicator)
-            break;
+    for (std::size_t at = end; at >= floor + 4;) {
+        const std::size_t take = std::min<std::size_t>((at - floor) / 4, 512) * 4;
+        const std::string_view block = reader.bytes(at - take, take);
+        for (std::size_t i = take; i >= 4; i -= 4, ++count) {
+            const auto *p = reinterpret_cast<const unsigned char *>(block.data() + i - 4);
+            if (p[0] != 0xF0 || p[1] != 0x9F || p[2] != 0x87 || p[3] < 0xA6 || p[3] > 0xBF)
+                return count;
+        }
+        at -= take;
     }
     return count;
 }
