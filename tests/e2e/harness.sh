@@ -83,8 +83,11 @@ window_gone() {
     ! visible_window "$1"
 }
 
+# Active for the window manager, and holding the X input focus: keys go to it, not to the
+# window that had them before.
 is_active() {
-    [[ "$(xdotool getactivewindow 2>/dev/null)" == "$1" ]]
+    [[ "$(xdotool getactivewindow 2>/dev/null)" == "$1" ]] &&
+        [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$1" ]]
 }
 
 # Gives window $1 the focus, and waits until it has it and Qt has taken it in.
