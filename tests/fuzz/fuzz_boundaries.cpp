@@ -5,6 +5,7 @@
 // Hangul) in a store of small chunks, and every boundary the core gives, from any offset
 // and in either direction, must be the model's and a code point boundary. The word moves
 // must stay on code point boundaries within their line.
+#include "../support/utf8.h"
 #include "boundaries.h"
 #include "shown.h"
 #include "textstore.h"
@@ -22,27 +23,6 @@ void check(bool condition)
 {
     if (!condition)
         std::abort();
-}
-
-std::string utf8(char32_t cp)
-{
-    std::string s;
-    if (cp < 0x80) {
-        s += char(cp);
-    } else if (cp < 0x800) {
-        s += char(0xC0 | (cp >> 6));
-        s += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        s += char(0xE0 | (cp >> 12));
-        s += char(0x80 | ((cp >> 6) & 0x3F));
-        s += char(0x80 | (cp & 0x3F));
-    } else {
-        s += char(0xF0 | (cp >> 18));
-        s += char(0x80 | ((cp >> 12) & 0x3F));
-        s += char(0x80 | ((cp >> 6) & 0x3F));
-        s += char(0x80 | (cp & 0x3F));
-    }
-    return s;
 }
 
 // The text the input stands for: each byte picks a piece, some take more bytes. No piece is
@@ -69,7 +49,7 @@ std::string text(const uint8_t *data, size_t size, size_t &at)
     while (at < size) {
         const unsigned pick = data[at++] % 40;
         if (pick < 24) {
-            out += utf8(pieces[pick]);
+            out += Utf8Of(pieces[pick]);
         } else if (pick < 32) {
             out += odd[pick - 24];
         } else if (pick < 36 && at + 2 < size) {
@@ -77,7 +57,7 @@ std::string text(const uint8_t *data, size_t size, size_t &at)
             const char32_t cp =
                 (char32_t(data[at]) << 16 | char32_t(data[at + 1]) << 8 | data[at + 2]) % 0x110000;
             at += 3;
-            out += utf8(cp);
+            out += Utf8Of(cp);
         } else if (at < size) {
             out += char(data[at++]); // a raw byte
         }

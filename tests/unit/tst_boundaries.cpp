@@ -2,6 +2,7 @@
 #include "boundaries.h"
 #include "shown.h"
 #include "textstore.h"
+#include "utf8.h"
 
 #include <QFile>
 #include <QTest>
@@ -18,27 +19,6 @@
 namespace {
 
 const std::vector<std::size_t> ChunkSizes{2, 3, 7, TextStore::DefaultChunkSize};
-
-std::string utf8(char32_t cp)
-{
-    std::string s;
-    if (cp < 0x80) {
-        s += char(cp);
-    } else if (cp < 0x800) {
-        s += char(0xC0 | (cp >> 6));
-        s += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        s += char(0xE0 | (cp >> 12));
-        s += char(0x80 | ((cp >> 6) & 0x3F));
-        s += char(0x80 | (cp & 0x3F));
-    } else {
-        s += char(0xF0 | (cp >> 18));
-        s += char(0x80 | ((cp >> 12) & 0x3F));
-        s += char(0x80 | ((cp >> 6) & 0x3F));
-        s += char(0x80 | (cp & 0x3F));
-    }
-    return s;
-}
 
 std::vector<std::size_t> forwardBoundaries(const TextStore &store)
 {
@@ -161,7 +141,7 @@ void tst_Boundaries::graphemeConformance()
                 const auto cp = char32_t(field.toUInt(&ok, 16));
                 QVERIFY(ok);
                 starts.push_back(bytes.size());
-                bytes += utf8(cp);
+                bytes += Utf8Of(cp);
             }
         }
         checkCharacters(bytes, starts, expected, line.trimmed());
@@ -340,7 +320,7 @@ void tst_Boundaries::wordsAsQt_data()
             seed = seed * 1103515245u + 12345u;
             const std::uint32_t pick = (seed >> 16) % (pool.size() + 1);
             mixed += pick == pool.size() ? QByteArray("\xFF")
-                                         : QByteArray::fromStdString(utf8(pool[pick]));
+                                         : QByteArray::fromStdString(Utf8Of(pool[pick]));
         }
         QTest::newRow(("mixed " + QByteArray::number(i)).constData()) << mixed;
     }

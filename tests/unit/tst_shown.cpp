@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "shown.h"
 #include "textstore.h"
+#include "utf8.h"
 
 #include <QTest>
 
@@ -17,27 +18,6 @@ namespace {
 bool isScalar(char32_t cp)
 {
     return cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
-}
-
-std::string utf8(char32_t cp)
-{
-    std::string s;
-    if (cp < 0x80) {
-        s += char(cp);
-    } else if (cp < 0x800) {
-        s += char(0xC0 | (cp >> 6));
-        s += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        s += char(0xE0 | (cp >> 12));
-        s += char(0x80 | ((cp >> 6) & 0x3F));
-        s += char(0x80 | (cp & 0x3F));
-    } else {
-        s += char(0xF0 | (cp >> 18));
-        s += char(0x80 | ((cp >> 12) & 0x3F));
-        s += char(0x80 | ((cp >> 6) & 0x3F));
-        s += char(0x80 | (cp & 0x3F));
-    }
-    return s;
 }
 
 // The scalar value that bytes[i, i + length) encode in UTF-8's shortest form, or -1.
@@ -168,7 +148,7 @@ void tst_Shown::everyScalarValueInContext()
     std::string text;
     for (char32_t cp = 0; cp <= 0x10FFFF; cp += step) {
         if (isScalar(cp))
-            text += before.toStdString() + utf8(cp) + after.toStdString();
+            text += before.toStdString() + Utf8Of(cp) + after.toStdString();
         if (cp % 4096 < step || cp + step > 0x10FFFF) {
             const QByteArray wrong = mismatch(text);
             if (!wrong.isEmpty())
@@ -192,7 +172,7 @@ void tst_Shown::everyScalarValueAfterEveryByte()
         for (char32_t cp = 0; cp <= 0x10FFFF; cp += step) {
             if (isScalar(cp)) {
                 text += char(b);
-                text += utf8(cp);
+                text += Utf8Of(cp);
             }
         }
         const QByteArray wrong = mismatch(text);
@@ -210,7 +190,8 @@ void tst_Shown::eachUnitDecodesFromItsOwnBytes()
     std::string text;
     for (char32_t cp = 0x80; cp <= 0x10FFFF; cp += 251) {
         if (isScalar(cp))
-            text += utf8(cp) + "\xc3" + utf8(cp + 1 <= 0x10FFFF && isScalar(cp + 1) ? cp + 1 : 'x');
+            text +=
+                Utf8Of(cp) + "\xc3" + Utf8Of(cp + 1 <= 0x10FFFF && isScalar(cp + 1) ? cp + 1 : 'x');
     }
     text += "\r\n\r\r\xe2\x80\xa8\xf0\x9f\x94\xa5\xf0\x9f\x98\x80";
     const Model m = model(text);
@@ -244,7 +225,7 @@ void tst_Shown::codePointEdgesAcrossChunks()
                                            0x10FFFF};
     for (const char32_t a : samples) {
         for (const char32_t b : samples) {
-            const std::string text = utf8(a) + "\xff" + utf8(b) + "\xe2\x80\xa8" + utf8(a);
+            const std::string text = Utf8Of(a) + "\xff" + Utf8Of(b) + "\xe2\x80\xa8" + Utf8Of(a);
             const Model m = model(text);
             std::vector<bool> starts(text.size() + 1, false);
             for (const std::uint32_t start : m.unitBytes)

@@ -170,7 +170,6 @@ private slots:
     void tabsInALongLineStopFromTheLineStart();
     void longWordIsOneWord_data();
     void longWordIsOneWord();
-    void longSeparatorRunIsOneStep();
     void longLineLaysOutOnlyWhatIsInView_data();
     void longLineLaysOutOnlyWhatIsInView();
     void caretStaysInViewAtTheEndOfALongLine();
@@ -804,15 +803,19 @@ void TestEditorView::tabsInALongLineStopFromTheLineStart()
 void TestEditorView::longWordIsOneWord_data()
 {
     // Words longer than the pieces a long line is laid out in, of letters and of letters
-    // beyond ASCII, with a word before and after.
+    // beyond ASCII, and a run of word separators (which pieces may cut anywhere), with a
+    // word before and after. A double click takes a word of letters whole.
     QTest::addColumn<QByteArray>("letter");
-    QTest::newRow("ASCII") << QByteArray("w");
-    QTest::newRow("accented") << QByteArray("\xc3\xa9");
+    QTest::addColumn<bool>("letters");
+    QTest::newRow("ASCII") << QByteArray("w") << true;
+    QTest::newRow("accented") << QByteArray("\xc3\xa9") << true;
+    QTest::newRow("separators") << QByteArray("-") << false;
 }
 
 void TestEditorView::longWordIsOneWord()
 {
     QFETCH(QByteArray, letter);
+    QFETCH(bool, letters);
     const std::string word = letter.repeated(20000 / letter.size()).toStdString();
     ViewFixture f("|");
     f.view.setText(TextStore("ab " + word + " cd"));
@@ -829,31 +832,12 @@ void TestEditorView::longWordIsOneWord()
     f.view.setSelection(start + word.size() / 2, start + word.size() / 2);
     f.press("Ctrl+Shift+Left");
     QCOMPARE(f.view.caret(), start);
-    const QPoint middle = f.pointOf(f.view.caret() + word.size() / 2);
-    QTest::mouseDClick(f.view.viewport(), Qt::LeftButton, {}, middle);
-    QCOMPARE(f.view.selectionStart(), start);
-    QCOMPARE(f.view.selectionEnd(), end);
-    f.view.setSelection(start, start);
-    f.press("Ctrl+Delete");
-    QCOMPARE(f.view.text(), std::string("ab cd"));
-}
-
-void TestEditorView::longSeparatorRunIsOneStep()
-{
-    // A run of word separators longer than a piece, which pieces may cut anywhere.
-    const std::string run(10000, '-');
-    ViewFixture f("|");
-    f.view.setText(TextStore("ab " + run + " cd"));
-    const std::size_t start = 3;
-    const std::size_t end = start + run.size();
-    f.view.setSelection(start, start);
-    f.press("Ctrl+Right");
-    QCOMPARE(f.view.caret(), end + 1);
-    f.press("Ctrl+Left");
-    QCOMPARE(f.view.caret(), start);
-    f.view.setSelection(end, end);
-    f.press("Ctrl+Left");
-    QCOMPARE(f.view.caret(), start);
+    if (letters) {
+        const QPoint middle = f.pointOf(f.view.caret() + word.size() / 2);
+        QTest::mouseDClick(f.view.viewport(), Qt::LeftButton, {}, middle);
+        QCOMPARE(f.view.selectionStart(), start);
+        QCOMPARE(f.view.selectionEnd(), end);
+    }
     f.view.setSelection(start, start);
     f.press("Ctrl+Delete");
     QCOMPARE(f.view.text(), std::string("ab cd"));
