@@ -85,18 +85,15 @@ void TextDocument::edit(std::size_t offset,
     // joins as it will be, is made first.
     const Change change{
         offset, length, bytes.size(), m_store.lineOf(offset), m_store.lineCount(), 0};
-    Edit made{offset, m_store.slice(offset, length), TextStore(bytes, m_store.chunkSize())};
     Step *const joined = joinedStep(offset, length, bytes, kind);
+    // Typing, Backspace and Delete runs grow the edit before them; the rest add one.
+    const bool grows = joined != nullptr && kind != EditKind::Joined;
+    Edit made{offset,
+              m_store.slice(offset, length),
+              grows ? TextStore() : TextStore(bytes, m_store.chunkSize())};
     Step step{{}, kind};
-    if (joined == nullptr || kind == EditKind::Joined) {
-        if (joined)
-            makeRoom(joined->edits);
-        else
-            makeRoom(m_undo);
-        step.edits.reserve(1);
-    } else {
-        // One edit grows: typing at its end, a Backspace run at its start, a Delete run
-        // at its end.
+    if (grows) {
+        // Typing at its end, a Backspace run at its start, a Delete run at its end.
         Edit &previous = joined->edits.back();
         Edit grown{previous.offset, previous.removed, previous.inserted};
         if (kind == EditKind::Typing) {
@@ -108,15 +105,21 @@ void TextDocument::edit(std::size_t offset,
             grown.removed.replace(grown.removed.size(), 0, made.removed);
         }
         made = std::move(grown);
+    } else if (joined) {
+        makeRoom(joined->edits);
+    } else {
+        makeRoom(m_undo);
+        step.edits.reserve(1);
     }
     m_store.replace(offset, length, bytes); // all or nothing by itself
 
-    if (joined == nullptr)
-        m_undo.push_back(std::move(step));
-    if (joined != nullptr && kind != EditKind::Joined)
+    if (grows) {
         joined->edits.back() = std::move(made);
-    else
+    } else {
+        if (joined == nullptr)
+            m_undo.push_back(std::move(step));
         m_undo.back().edits.push_back(std::move(made));
+    }
     m_redo.clear();
     m_stepOpen =
         kind == EditKind::Typing || kind == EditKind::Backspace || kind == EditKind::Delete;
