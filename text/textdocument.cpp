@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "textdocument.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -37,13 +38,12 @@ bool TextDocument::fits(std::size_t offset, std::size_t length, std::string_view
 
 void TextDocument::reset(TextStore text)
 {
-    const Change change{0, m_store.size(), text.size(), 0, m_store.lineCount(), text.lineCount()};
-    m_store = std::move(text);
+    const TextStore old = std::exchange(m_store, std::move(text));
     m_undo.clear();
     m_redo.clear();
     m_stepOpen = false;
     ++m_revision;
-    tell({change});
+    tell({0, old.size(), m_store.size(), 0, old.lineCount(), m_store.lineCount(), &old});
 }
 
 TextDocument::Step *TextDocument::joinedStep(std::size_t offset,
@@ -83,14 +83,13 @@ void TextDocument::edit(std::size_t offset,
         throw std::length_error("TextDocument::edit");
     // Everything that can fail happens before the text changes: the step, or the step it
     // joins as it will be, is made first.
-    const Change change{
-        offset, length, bytes.size(), m_store.lineOf(offset), m_store.lineCount(), 0};
+    const TextStore removed = m_store.slice(offset, length);
+    Change change{
+        offset, length, bytes.size(), m_store.lineOf(offset), m_store.lineCount(), 0, &removed};
     Step *const joined = joinedStep(offset, length, bytes, kind);
     // Typing, Backspace and Delete runs grow the edit before them; the rest add one.
     const bool grows = joined != nullptr && kind != EditKind::Joined;
-    Edit made{offset,
-              m_store.slice(offset, length),
-              grows ? TextStore() : TextStore(bytes, m_store.chunkSize())};
+    Edit made{offset, removed, grows ? TextStore() : TextStore(bytes, m_store.chunkSize())};
     Step step{{}, kind};
     if (grows) {
         // Typing at its end, a Backspace run at its start, a Delete run at its end.
@@ -124,9 +123,8 @@ void TextDocument::edit(std::size_t offset,
     m_stepOpen =
         kind == EditKind::Typing || kind == EditKind::Backspace || kind == EditKind::Delete;
     ++m_revision;
-    Change done = change;
-    done.linesAfter = m_store.lineCount();
-    tell({done});
+    change.linesAfter = m_store.lineCount();
+    tell(change);
 }
 
 std::size_t TextDocument::move(std::size_t from, std::size_t length, std::size_t to)
@@ -148,14 +146,23 @@ std::size_t TextDocument::move(std::size_t from, std::size_t length, std::size_t
 void TextDocument::apply(const Step &step, bool forwards, bool withinCapacity)
 {
     TextStore changed = m_store;
-    std::vector<Change> changes;
-    changes.reserve(step.edits.size());
+    // The range the edits span, in the text before them [low, oldHigh) and after them
+    // [low, high): each edit widens it to what it touched.
+    std::size_t low = std::size_t(-1);
+    std::size_t oldHigh = 0;
+    std::size_t high = 0;
     auto replace = [&](std::size_t offset, const TextStore &out, const TextStore &in) {
-        Change change{
-            offset, out.size(), in.size(), changed.lineOf(offset), changed.lineCount(), 0};
+        if (low == std::size_t(-1)) {
+            low = offset;
+            oldHigh = high = offset + out.size();
+        }
+        low = std::min(low, offset);
+        if (offset + out.size() > high) {
+            oldHigh += offset + out.size() - high;
+            high = offset + out.size();
+        }
+        high = high - out.size() + in.size();
         changed.replace(offset, out.size(), in);
-        change.linesAfter = changed.lineCount();
-        changes.push_back(change);
     };
     if (forwards) {
         for (const Edit &e : step.edits)
@@ -166,17 +173,23 @@ void TextDocument::apply(const Step &step, bool forwards, bool withinCapacity)
     }
     if (withinCapacity && CountedSize(changed) > m_capacity)
         throw std::length_error("TextDocument::apply");
+    const TextStore removed = m_store.slice(low, oldHigh - low);
+    const Change change{low,
+                        oldHigh - low,
+                        high - low,
+                        m_store.lineOf(low),
+                        m_store.lineCount(),
+                        changed.lineCount(),
+                        &removed};
     m_store = std::move(changed);
     ++m_revision;
-    tell(changes);
+    tell(change);
 }
 
-void TextDocument::tell(const std::vector<Change> &changes)
+void TextDocument::tell(const Change &change)
 {
-    for (const Change &change : changes) {
-        for (const Listener &listener : m_listeners)
-            listener(change);
-    }
+    for (const Listener &listener : m_listeners)
+        listener(change);
 }
 
 std::size_t TextDocument::travel(std::vector<Step> &from, std::vector<Step> &to, bool forwards)

@@ -25,7 +25,8 @@ public:
     // What one change did: the bytes [offset, offset + removed) became inserted bytes;
     // offset was in line firstLine, and the text had `lines` lines before and linesAfter
     // after (when they are equal, only the lines from firstLine to the change's end
-    // changed, and no line moved).
+    // changed, and no line moved). removedText holds the bytes removed, while listeners
+    // are told.
     struct Change
     {
         std::size_t offset = 0;
@@ -34,9 +35,11 @@ public:
         std::size_t firstLine = 0;
         std::size_t lines = 0;
         std::size_t linesAfter = 0;
+        const TextStore *removedText = nullptr;
     };
-    // Told of every change of the text after it is made: edits, undo and redo; a reset is
-    // a change of everything.
+    // Told once of every change of the text after it is made: edits, undo and redo (a
+    // step of several edits as the one range they span); a reset is a change of
+    // everything.
     using Listener = std::function<void(const Change &)>;
     void listen(Listener listener) { m_listeners.push_back(std::move(listener)); }
 
@@ -92,7 +95,7 @@ private:
     // and tells the listeners.
     // Within the capacity, when asked: a move can take a final line break away.
     void apply(const Step &step, bool forwards, bool withinCapacity = false);
-    void tell(const std::vector<Change> &changes);
+    void tell(const Change &change);
     // Moves the last step of from onto to, undoing or redoing it; answers the caret.
     std::size_t travel(std::vector<Step> &from, std::vector<Step> &to, bool forwards);
 

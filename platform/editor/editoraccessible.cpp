@@ -66,75 +66,6 @@ QString toldText(const TextStore &store,
     return count <= SpacesTold ? QString(count, u' ') : QString();
 }
 
-struct Difference
-{
-    std::size_t at;
-    std::size_t removed;
-    std::size_t inserted;
-};
-
-std::vector<std::string_view> piecesOf(const TextStore &store)
-{
-    std::vector<std::string_view> pieces;
-    for (const std::string_view piece : store.pieces())
-        pieces.push_back(piece);
-    return pieces;
-}
-
-// Where two versions of a text differ, as one range. The chunks both share are passed
-// over without reading them, so that this costs the chunks an edit copied.
-Difference differenceOf(const TextStore &before, const TextStore &after)
-{
-    const std::vector<std::string_view> a = piecesOf(before);
-    const std::vector<std::string_view> b = piecesOf(after);
-    const std::size_t common = std::min(before.size(), after.size());
-    std::size_t prefix = 0;
-    for (std::size_t i = 0, j = 0, x = 0, y = 0; prefix < common;) {
-        const std::size_t n = std::min(a[i].size() - x, b[j].size() - y);
-        if (a[i].data() + x == b[j].data() + y) {
-            prefix += n;
-        } else {
-            const auto from = a[i].begin() + std::ptrdiff_t(x);
-            const auto same = std::size_t(
-                std::mismatch(from, from + std::ptrdiff_t(n), b[j].begin() + std::ptrdiff_t(y))
-                    .first -
-                from);
-            prefix += same;
-            if (same < n)
-                break;
-        }
-        x += n;
-        y += n;
-        if (x == a[i].size())
-            ++i, x = 0;
-        if (y == b[j].size())
-            ++j, y = 0;
-    }
-    const std::size_t limit = common - prefix;
-    std::size_t suffix = 0;
-    // From the ends backwards: x and y count the bytes of the current pieces still ahead.
-    for (std::size_t i = a.size(), j = b.size(), x = 0, y = 0; suffix < limit;) {
-        if (x == 0)
-            x = a[--i].size();
-        if (y == 0)
-            y = b[--j].size();
-        const std::size_t n = std::min({x, y, limit - suffix});
-        if (a[i].data() + x == b[j].data() + y) {
-            suffix += n;
-        } else {
-            std::size_t same = 0;
-            while (same < n && a[i][x - 1 - same] == b[j][y - 1 - same])
-                ++same;
-            suffix += same;
-            if (same < n)
-                break;
-        }
-        x -= n;
-        y -= n;
-    }
-    return {prefix, before.size() - prefix - suffix, after.size() - prefix - suffix};
-}
-
 // Never destroyed: Qt's cache of interfaces may delete one after static destructors ran.
 std::unordered_map<const EditorView *, EditorAccessible *> &registry()
 {
@@ -384,8 +315,7 @@ std::size_t EditorAccessible::byteAt(int units) const
     std::size_t counted = mark.units;
     std::size_t at = 0;
     while (at < bytes.size()) {
-        const std::size_t length =
-            Shown::CodePointLength(std::string_view(bytes).substr(at));
+        const std::size_t length = Shown::CodePointLength(std::string_view(bytes).substr(at));
         counted += length == 4 ? 2 : 1; // four bytes are a code point beyond the BMP
         if (counted > wanted)
             break;
@@ -396,99 +326,47 @@ std::size_t EditorAccessible::byteAt(int units) const
 
 // Changes ------------------------------------------------------------------------------
 
-EditorAccessible::Change
-EditorAccessible::beforeEdit(const EditorView *view, std::size_t at, std::size_t removed)
+void EditorAccessible::changed(const EditorView *view, const TextDocument::Change &change)
 {
-    Change change;
-    EditorAccessible *accessible = existing(view);
-    if (accessible == nullptr)
-        return change;
-    try {
-        accessible->ensureMarks();
-        const TextStore &store = view->document().store();
-        change.m_at = at;
-        change.m_removed = removed;
-        change.m_units = accessible->unitsBefore(store, at);
-        change.m_removedText = toldText(store, at, removed, [&] {
-            return accessible->unitsBefore(store, at + removed) - change.m_units;
-        });
-        change.m_revision = view->document().revision();
-        change.m_accessible = accessible;
-    } catch (const std::exception &) {
-        accessible->m_revision = std::size_t(-1); // made again when next asked
-    }
-    return change;
+    if (EditorAccessible *accessible = existing(view))
+        accessible->report(change);
 }
 
-EditorAccessible::Change EditorAccessible::beforeChange(const EditorView *view)
+void EditorAccessible::report(const TextDocument::Change &change)
 {
-    Change change;
-    EditorAccessible *accessible = existing(view);
-    if (accessible == nullptr)
-        return change;
-    try {
-        accessible->ensureMarks();
-        change.m_before = view->document().store(); // shares every chunk
-        change.m_revision = view->document().revision();
-        change.m_accessible = accessible;
-    } catch (const std::exception &) {
-        accessible->m_revision = std::size_t(-1);
-    }
-    return change;
-}
-
-void EditorAccessible::afterEdit(const Change &change, std::size_t inserted)
-{
-    if (change.m_accessible == nullptr)
-        return;
-    change.m_accessible->report(change, change.m_at, inserted);
-}
-
-void EditorAccessible::afterChange(const Change &change)
-{
-    EditorAccessible *accessible = change.m_accessible;
-    // The old text's offsets come from the marks made for it.
-    if (accessible == nullptr || !change.m_before || accessible->m_revision != change.m_revision)
-        return;
-    try {
-        const TextStore &before = *change.m_before;
-        const Difference difference = differenceOf(before, accessible->view()->document().store());
-        Change told = change;
-        told.m_at = difference.at;
-        told.m_removed = difference.removed;
-        told.m_units = accessible->unitsBefore(before, difference.at);
-        told.m_removedText = toldText(before, difference.at, difference.removed, [&] {
-            return accessible->unitsBefore(before, difference.at + difference.removed) -
-                   told.m_units;
-        });
-        accessible->report(told, difference.at, difference.inserted);
-    } catch (const std::exception &) {
-        accessible->m_revision = std::size_t(-1);
-    }
-}
-
-void EditorAccessible::report(const Change &change, std::size_t at, std::size_t inserted)
-{
-    // Called with the text changed: nothing may fail out of here into the view's edit.
+    // Told from inside the document's change: nothing may fail out of here into the edit.
     try {
         const TextDocument &document = view()->document();
-        if (m_revision == change.m_revision) {
-            updateMarks(at, change.m_removed, inserted);
+        const TextStore &store = document.store();
+        // Marks made for the text just changed follow the change; older ones are made
+        // again. Those before the change hold either way: its bytes before it are as
+        // they were.
+        if (m_revision + 1 == document.revision()) {
+            updateMarks(change.offset, change.removed, change.inserted);
             m_revision = document.revision();
+        } else {
+            ensureMarks();
         }
-        if (change.m_removed == 0 && inserted == 0)
+        if (change.removed == 0 && change.inserted == 0)
             return;
-        const int position = unitsBefore(at);
-        const QString text = toldText(
-            document.store(), at, inserted, [&] { return unitsBefore(at + inserted) - position; });
-        if (change.m_removed == 0) {
-            QAccessibleTextInsertEvent event(view(), position, text);
+        const std::size_t at = change.offset;
+        const int position = unitsBefore(store, at);
+        static const TextStore none;
+        const TextStore &removedText = change.removedText != nullptr ? *change.removedText : none;
+        const QString removed = toldText(removedText, 0, removedText.size(), [&] {
+            return clampedUnits(unitsOf(removedText, 0, removedText.size()));
+        });
+        const QString inserted = toldText(store, at, change.inserted, [&] {
+            return unitsBefore(store, at + change.inserted) - position;
+        });
+        if (change.removed == 0) {
+            QAccessibleTextInsertEvent event(view(), position, inserted);
             tell(event);
-        } else if (inserted == 0) {
-            QAccessibleTextRemoveEvent event(view(), position, change.m_removedText);
+        } else if (change.inserted == 0) {
+            QAccessibleTextRemoveEvent event(view(), position, removed);
             tell(event);
         } else {
-            QAccessibleTextUpdateEvent event(view(), position, change.m_removedText, text);
+            QAccessibleTextUpdateEvent event(view(), position, removed, inserted);
             tell(event);
         }
     } catch (const std::exception &) {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "textstore.h"
+#include "textdocument.h"
 
 #include <QAccessibleWidget>
 #include <QString>
@@ -70,25 +70,10 @@ public:
     int unitsBefore(std::size_t byte) const;
     std::size_t byteAt(int units) const;
 
-    // What the view tells about a change of its text: before it, what is about to change
-    // (or, when the view cannot tell, that something is), and after it, the change done.
-    // Readers get the events Qt's own controls send. Nothing is done while no reader runs
-    // or none has asked about the view.
-    class Change
-    {
-        friend class EditorAccessible;
-        EditorAccessible *m_accessible = nullptr;
-        std::size_t m_revision = 0;
-        std::size_t m_at = 0;
-        std::size_t m_removed = 0;
-        int m_units = 0;
-        QString m_removedText;
-        std::optional<TextStore> m_before; // the whole text, when the change is not told
-    };
-    static Change beforeEdit(const EditorView *view, std::size_t at, std::size_t removed);
-    static Change beforeChange(const EditorView *view);
-    static void afterEdit(const Change &change, std::size_t inserted);
-    static void afterChange(const Change &change);
+    // A change of the view's text, as its document tells it: readers get the events Qt's
+    // own controls send. Nothing is done while no reader runs or none has asked about the
+    // view.
+    static void changed(const EditorView *view, const TextDocument::Change &change);
     // The caret or the selection may have moved.
     static void selectionMoved(const EditorView *view);
 
@@ -121,7 +106,7 @@ private:
     void movePending(std::size_t index) const;
     int unitsBefore(const TextStore &store, std::size_t byte) const;
     void updateMarks(std::size_t at, std::size_t removed, std::size_t inserted);
-    void report(const Change &change, std::size_t at, std::size_t inserted);
+    void report(const TextDocument::Change &change);
     static void tell(QAccessibleEvent &event);
 
     // The unit at or around offset for a kind of boundary, as Qt's text controls find it.

@@ -87,12 +87,14 @@ EditorView::EditorView(QWidget *parent)
         tellInputMethod(this);
     });
     // A change leaves the layouts of the lines it touched stale; when it made or removed
-    // line breaks, those of every line after it too. Edits, undo and redo alike.
+    // line breaks, those of every line after it too. Edits, undo and redo alike; readers
+    // are told of each.
     m_document.listen([this](const TextDocument::Change &change) {
         const std::size_t last = change.lines == change.linesAfter
                                      ? m_document.store().lineOf(change.offset + change.inserted)
                                      : LayoutCache::AllLines;
         m_layouts.invalidate(change.firstLine, last);
+        EditorAccessible::changed(this, change);
     });
 }
 
@@ -107,10 +109,7 @@ void EditorView::setText(TextStore text)
         if (hasFocus())
             QGuiApplication::inputMethod()->reset();
     }
-    const EditorAccessible::Change change =
-        EditorAccessible::beforeEdit(this, 0, m_document.size());
     m_document.reset(std::move(text));
-    EditorAccessible::afterEdit(change, m_document.size());
     m_caret = m_anchor = 0;
     m_desiredX = -1;
     m_layouts.clear();
@@ -406,11 +405,8 @@ void EditorView::replaceSelection(std::string_view bytes, TextDocument::EditKind
     const std::size_t after = start + bytes.size();
     if (!m_document.fits(start, selectionLength(), bytes))
         throw ECapacityError();
-    const EditorAccessible::Change change =
-        EditorAccessible::beforeEdit(this, start, selectionLength());
     m_document.edit(start, selectionLength(), bytes, kind);
     m_anchor = m_caret = after;
-    EditorAccessible::afterEdit(change, bytes.size());
     // Unless the edit made or removed a line break, the lines after it keep their numbers
     // and their layouts.
     afterEdit(firstLine,
@@ -493,9 +489,7 @@ void EditorView::undo()
 {
     if (!m_document.canUndo())
         return;
-    const EditorAccessible::Change change = EditorAccessible::beforeChange(this);
     m_anchor = m_caret = m_document.undo();
-    EditorAccessible::afterChange(change);
     afterEdit(0);
 }
 
@@ -503,9 +497,7 @@ void EditorView::redo()
 {
     if (!m_document.canRedo())
         return;
-    const EditorAccessible::Change change = EditorAccessible::beforeChange(this);
     m_anchor = m_caret = m_document.redo();
-    EditorAccessible::afterChange(change);
     afterEdit(0);
 }
 
@@ -1176,7 +1168,6 @@ void EditorView::dropEvent(QDropEvent *event)
         }
         // Out of its place and into the new one, as one step of the history.
         const std::size_t firstLine = m_document.store().lineOf(std::min(start, at));
-        const EditorAccessible::Change change = EditorAccessible::beforeChange(this);
         std::size_t target = 0;
         try {
             target = m_document.move(start, end - start, at);
@@ -1185,7 +1176,6 @@ void EditorView::dropEvent(QDropEvent *event)
         }
         m_anchor = target;
         m_caret = target + (end - start);
-        EditorAccessible::afterChange(change);
         afterEdit(firstLine);
         event->setDropAction(Qt::MoveAction);
         event->accept();

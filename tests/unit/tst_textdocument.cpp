@@ -26,6 +26,7 @@ private slots:
     void replacingTheTextForgetsTheHistory();
     void historySharesTheText();
     void listenersAreToldWhatChanged();
+    void eachChangeToldTurnsTheOldTextIntoTheNew();
     void capacityHoldsForEdits_data();
     void capacityHoldsForEdits();
     void failedAllocationChangesNothing_data();
@@ -168,6 +169,41 @@ void tst_TextDocument::listenersAreToldWhatChanged()
     QVERIFY(same(told[0], {4, 1, 1, 1, 3, 3}));
     QVERIFY(same(told[1], {5, 3, 0, 1, 3, 2}));
     QVERIFY(same(told[2], {5, 0, 3, 1, 2, 3}));
+}
+
+void tst_TextDocument::eachChangeToldTurnsTheOldTextIntoTheNew()
+{
+    // What listeners are told is all they need to follow the text: each change, the
+    // removed bytes included, applied to the text before it gives the text after it.
+    TextDocument document;
+    document.reset(TextStore("one\r\ntwo\r\nthree"));
+    std::string before = document.store().text();
+    int told = 0;
+    document.listen([&](const Change &change) {
+        ++told;
+        QVERIFY(change.removedText != nullptr);
+        QCOMPARE(change.removedText->text(), before.substr(change.offset, change.removed));
+        const std::string after = document.store().text();
+        QCOMPARE(before.substr(0, change.offset) + after.substr(change.offset, change.inserted) +
+                     before.substr(change.offset + change.removed),
+                 after);
+        QCOMPARE(change.lines, TextStore(before).lineCount());
+        QCOMPARE(change.linesAfter, document.store().lineCount());
+        before = after;
+    });
+    document.edit(3, 0, "x", Kind::Typing);
+    document.edit(4, 0, "y", Kind::Typing); // grows the step before
+    document.edit(0, 2, "", Kind::Backspace);
+    document.move(0, 3, 12); // a step of two edits, forwards
+    document.move(10, 4, 1); // and backwards, over a line break
+    document.undo();
+    document.undo();
+    document.redo();
+    document.undo();
+    document.undo();
+    document.undo();
+    document.reset(TextStore("new"));
+    QCOMPARE(told, 12);
 }
 
 void tst_TextDocument::capacityHoldsForEdits_data()
