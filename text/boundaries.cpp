@@ -36,26 +36,7 @@ public:
     CodePoint at(std::size_t at) { return Shown::CodePointAt(window(at, 4)); }
 
     // The start of the code point that ends at `end` (not 0), a code point boundary.
-    std::size_t startBefore(std::size_t end)
-    {
-        const std::string_view before =
-            window(end >= 4 ? end - 4 : 0, std::min<std::size_t>(end, 4));
-        const std::size_t n = before.size();
-        if (before[n - 1] == '\n' && n >= 2 && before[n - 2] == '\r')
-            return end - 2;
-        if (!Shown::IsContinuationByte(before[n - 1]))
-            return end - 1;
-        for (std::size_t lead = n - 1; lead-- > 0;) {
-            if (Shown::IsContinuationByte(before[lead]))
-                continue;
-            // A sequence that ends exactly here is one code point; anything else leaves the
-            // last byte a placeholder of its own.
-            const std::size_t length = n - lead;
-            return Shown::CodePointAt(before.substr(lead)).length == length ? end - length
-                                                                            : end - 1;
-        }
-        return end - 1;
-    }
+    std::size_t startBefore(std::size_t end) { return snapped(end - 1); }
 
     // The start of the code point that holds offset at (the CR of a CR LF for its LF).
     std::size_t snapped(std::size_t at)
@@ -63,19 +44,11 @@ public:
         if (at >= m_size)
             return m_size;
         const std::size_t from = at >= 3 ? at - 3 : 0;
-        const std::string_view near = window(from, at - from + 1);
+        const std::string_view near = window(from, at - from + 4);
         const std::size_t i = at - from;
         if (near[i] == '\n' && i > 0 && near[i - 1] == '\r')
             return at - 1;
-        if (!Shown::IsContinuationByte(near[i]))
-            return at;
-        for (std::size_t lead = i; lead-- > 0;) {
-            if (Shown::IsContinuationByte(near[lead]))
-                continue;
-            const std::size_t length = at - from - lead + 1;
-            return Shown::CodePointAt(window(from + lead, 4)).length >= length ? from + lead : at;
-        }
-        return at;
+        return from + Shown::CodePointStartIn(near, i);
     }
 
     // Bytes [offset, offset + length), length at most a few KiB.

@@ -201,22 +201,29 @@ std::string Encode(std::u16string_view u)
     return out;
 }
 
+std::size_t CodePointStartIn(std::string_view bytes, std::size_t i)
+{
+    if (i >= bytes.size() || !IsContinuationByte(bytes[i]))
+        return i;
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    for (std::size_t lead = i; lead-- > 0 && i - lead < 4;) {
+        if (IsContinuationByte(bytes[lead]))
+            continue;
+        char32_t cp = 0;
+        const int length = WellFormedLength(p + lead, bytes.size() - lead, cp);
+        const bool whole = length > 0 && !IsPlaceholderCodePoint(cp);
+        return whole && lead + std::size_t(length) > i ? lead : i;
+    }
+    return i;
+}
+
 std::size_t CodePointStart(const TextStore &store, std::size_t offset, std::size_t floor)
 {
     if (offset >= store.size() || !IsContinuationByte(store.at(offset)))
         return offset;
     const std::size_t from = std::max(floor, offset >= 3 ? offset - 3 : 0);
     const std::string near = store.text(from, std::min(store.size() - from, std::size_t(7)));
-    const auto *p = reinterpret_cast<const unsigned char *>(near.data());
-    for (std::size_t lead = offset - from; lead-- > 0;) {
-        if (IsContinuationByte(near[lead]))
-            continue;
-        char32_t cp = 0;
-        const int length = WellFormedLength(p + lead, near.size() - lead, cp);
-        const bool whole = length > 0 && !IsPlaceholderCodePoint(cp);
-        return whole && from + lead + std::size_t(length) > offset ? from + lead : offset;
-    }
-    return offset;
+    return from + CodePointStartIn(near, offset - from);
 }
 
 std::size_t CodePointBoundary(const TextStore &store, std::size_t offset)

@@ -71,6 +71,10 @@ std::u16string Decode(std::string_view bytes, Mode mode = Mode::Shown);
 // is dropped.
 std::string Encode(std::u16string_view units);
 
+// Where the code point holding bytes[i] starts, in bytes that hold the three before it and
+// the three after it where there are such: inside a well-formed sequence, the sequence's
+// first byte; anywhere else, i.
+std::size_t CodePointStartIn(std::string_view bytes, std::size_t i);
 // Where the code point holding offset starts, looking back no further than floor: an
 // offset inside a well-formed sequence goes to the sequence's first byte.
 std::size_t CodePointStart(const TextStore &store, std::size_t offset, std::size_t floor = 0);
