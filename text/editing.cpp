@@ -208,8 +208,10 @@ std::optional<Editing::Edit> Editing::erasing(Erase erase) const
 void Editing::apply(const Edit &edit)
 {
     m_document.edit(edit.offset, edit.length, edit.bytes, edit.kind);
-    // Not place(): the step the edit left open stays open for the next key.
-    m_anchor = m_caret = edit.offset + edit.bytes.size();
+    // Not place(): the step the edit left open stays open for the next key. Snapped: the
+    // bytes either side can have become one character (a CR and an LF, a lead byte and its
+    // continuation bytes).
+    m_anchor = m_caret = snapped(edit.offset + edit.bytes.size());
     m_column.reset();
 }
 
@@ -222,7 +224,7 @@ bool Editing::undo()
 {
     if (!m_document.canUndo())
         return false;
-    const std::size_t caret = m_document.undo();
+    const std::size_t caret = snapped(m_document.undo());
     place(caret, caret);
     return true;
 }
@@ -231,7 +233,7 @@ bool Editing::redo()
 {
     if (!m_document.canRedo())
         return false;
-    const std::size_t caret = m_document.redo();
+    const std::size_t caret = snapped(m_document.redo());
     place(caret, caret);
     return true;
 }
@@ -247,5 +249,5 @@ void Editing::moveSelectionTo(std::size_t at)
         return;
     const std::size_t length = selectionLength();
     const std::size_t target = m_document.move(selectionStart(), length, at);
-    place(target, target + length);
+    place(snapped(target), snapped(target + length));
 }

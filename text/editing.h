@@ -110,7 +110,8 @@ public:
     // What a deletion removes: the selection when there is one, else from the caret; nothing
     // when there is nothing that way.
     std::optional<Edit> erasing(Erase erase) const;
-    // Makes the edit; the caret goes after the bytes put in, with nothing selected. Raises
+    // Makes the edit; the caret goes after the bytes put in (to the start of the character
+    // they end in when the edit joined bytes into one), with nothing selected. Raises
     // std::length_error, changing nothing, past the document's capacity.
     void apply(const Edit &edit);
 
@@ -121,7 +122,7 @@ public:
     bool redo();
     // Dropping the selection at `at` moves it, unless at is inside it or at either end.
     bool canMoveSelectionTo(std::size_t at) const;
-    // Moves the selected bytes to at, as one step, and selects them there. Raises
+    // Moves the selected bytes to at, as one step, and selects them there (snapped). Raises
     // std::length_error, changing nothing, when the text would pass the capacity.
     void moveSelectionTo(std::size_t at);
 

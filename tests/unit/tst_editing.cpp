@@ -3,7 +3,7 @@
 // the edges of the character rules, each with the text, caret and selection it must give;
 // where a caret may stand; the vertical moves at the first and last line; undo and redo.
 // In a case, "|" marks the caret and "^" the other end of the selection; "\n" stands for
-// the line break, CR LF; every other byte is itself.
+// the line break, CR LF, and "\\n" for a lone LF; every other byte is itself.
 #include "editing.h"
 #include "shown.h"
 
@@ -27,8 +27,12 @@ State parse(const QByteArray &notation)
 {
     State state;
     bool anchorSeen = false;
-    for (const char c : notation) {
-        if (c == '|') {
+    for (qsizetype i = 0; i < notation.size(); ++i) {
+        const char c = notation[i];
+        if (c == '\\' && notation.mid(i + 1, 1) == "n") {
+            state.text += '\n';
+            ++i;
+        } else if (c == '|') {
             state.caret = state.text.size();
         } else if (c == '^') {
             state.anchor = state.text.size();
@@ -59,6 +63,8 @@ QByteArray notationOf(const Editing &editing)
         if (text.compare(i, 2, "\r\n") == 0) {
             out += '\n';
             ++i;
+        } else if (text[i] == '\n') {
+            out += "\\n";
         } else {
             out += text[i];
         }
@@ -270,6 +276,25 @@ void tst_Editing::commands_data()
         "|\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8",
         {"Delete"},
         "|");
+    // Deletions that join the bytes either side into one character.
+    row("delete that makes a line break leaves the caret before it",
+        "a\r|X\\nb",
+        {"Delete"},
+        "a|\nb");
+    row("backspace that makes a line break leaves the caret before it",
+        "a\rX|\\nb",
+        {"Backspace"},
+        "a|\nb");
+    row("redo that makes a line break", "a\rX|\\nb", {"Backspace", "Undo", "Redo"}, "a|\nb");
+    row("delete that makes a letter leaves the caret before it",
+        "\xD4|A\x9F",
+        {"Delete"},
+        "|\xD4\x9F");
+    row("backspace that makes a letter leaves the caret before it",
+        "\xD4"
+        "A|\x9F",
+        {"Backspace"},
+        "|\xD4\x9F");
     row("nothing to delete at the ends", "|ab", {"Backspace", "Ctrl+Backspace", "Left"}, "|ab");
     row("nothing to delete at the end", "ab|", {"Delete", "Ctrl+Delete", "Right"}, "ab|");
     // Words.
@@ -361,6 +386,7 @@ void tst_Editing::commands_data()
     row("drag backwards", "abc^de|f", {"moveTo:1"}, "a^de|bcf");
     row("drag over a line break", "^ab|\ncd", {"moveTo:6"}, "\ncd^ab|");
     row("drag onto itself moves nothing", "a^bc|d", {"moveTo:2", "moveTo:1", "moveTo:3"}, "a^bc|d");
+    row("drag that makes a line break selects all of it", "\rab^\\n|", {"moveTo:1"}, "^\n|ab");
     row("drag is one step", "^ab|cdef", {"moveTo:5", "Undo"}, "ab|cdef");
 }
 
