@@ -58,6 +58,7 @@ void Editing::closeRuns()
 
 void Editing::moveCaret(std::size_t to, bool select)
 {
+    to = snapped(to);
     place(select ? m_anchor : to, to);
 }
 

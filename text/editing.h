@@ -77,7 +77,7 @@ public:
     // up and down keep the column the run of vertical moves started at, and with no line
     // further that way go to the start or the end of the text.
     void move(Move move, bool select, const Geometry &geometry);
-    // The caret goes to (a caret position), the anchor too unless select.
+    // The caret goes to `to` (snapped), the anchor too unless select.
     void moveCaret(std::size_t to, bool select);
 
     // Where a move by one character or word (Ctrl) from `from` lands: over a line break as
