@@ -109,9 +109,7 @@ void EditorView::setText(TextStore text)
         if (hasFocus())
             QGuiApplication::inputMethod()->reset();
     }
-    m_document.reset(std::move(text));
-    m_caret = m_anchor = 0;
-    m_desiredX = -1;
+    m_editing.reset(std::move(text));
     m_layouts.clear();
     m_widest = 0;
     updateScrollBars();
@@ -129,15 +127,12 @@ std::string EditorView::text() const
 
 std::string EditorView::selectedBytes() const
 {
-    return m_document.store().text(selectionStart(), selectionLength());
+    return m_editing.selectedBytes();
 }
 
 void EditorView::setSelection(std::size_t anchor, std::size_t caret)
 {
-    m_anchor = snapped(anchor);
-    m_caret = snapped(caret);
-    m_desiredX = -1;
-    m_document.closeStep();
+    m_editing.setSelection(anchor, caret);
     ensureCaretVisible();
     restartBlink();
     viewport()->update();
@@ -296,95 +291,31 @@ QRect EditorView::caretRect(std::size_t offset) const
     return QRect(int(std::floor(x)) - 1, int(y), width + 2, m_lineHeight);
 }
 
-std::size_t EditorView::snapped(std::size_t offset) const
-{
-    offset = std::min(offset, m_document.size());
-    const Place place = placeOf(offset);
-    if (offset > place.span.start + place.span.length) // between the CR and the LF
-        return place.span.start + place.span.length;
-    int unit = place.unit;
-    if (place.begin + place.piece->byteAt(unit) != offset) // inside a character: its start
-        --unit;
-    return place.begin + place.piece->byteAt(unit);
-}
-
 // Caret movement ---------------------------------------------------------------------
 
-std::size_t EditorView::nextPosition(std::size_t from, bool words) const
+void EditorView::moveBy(Move move, bool select)
 {
-    const TextStore &store = m_document.store();
-    const std::size_t line = store.lineOf(from);
-    const LineSpan span = lineSpan(line);
-    if (from >= span.start + span.length)
-        return line + 1 < store.lineCount() ? store.lineStart(line + 1) : from;
-    return words ? Boundaries::NextWord(store, from, span.start + span.length)
-                 : Boundaries::NextCharacter(store, from);
-}
-
-std::size_t EditorView::previousPosition(std::size_t from, bool words) const
-{
-    const TextStore &store = m_document.store();
-    const std::size_t line = store.lineOf(from);
-    const LineSpan span = lineSpan(line);
-    if (from <= span.start)
-        return line > 0 ? store.lineEnd(line - 1) : from;
-    return words ? Boundaries::PreviousWord(store, from, span.start)
-                 : Boundaries::PreviousCharacter(store, from);
-}
-
-std::size_t EditorView::moved(std::size_t from, Move move)
-{
-    const TextStore &store = m_document.store();
-    const std::size_t line = store.lineOf(from);
-    const auto visibleLines = std::size_t(std::max(1, verticalScrollBar()->pageStep()));
-    auto vertical = [&](std::ptrdiff_t lines) {
-        if (m_desiredX < 0)
-            m_desiredX = xOf(from);
-        const auto last = std::ptrdiff_t(store.lineCount() - 1);
-        const std::ptrdiff_t target =
-            std::clamp(std::ptrdiff_t(line) + lines, std::ptrdiff_t(0), last);
-        // No line further that way: to the start or the end of the text, as Qt's controls.
-        if (target == std::ptrdiff_t(line))
-            return lines < 0 ? std::size_t(0) : store.size();
-        return offsetAtX(std::size_t(target), m_desiredX);
-    };
-    switch (move) {
-    case Move::PreviousChar:
-        return previousPosition(from, false);
-    case Move::NextChar:
-        return nextPosition(from, false);
-    case Move::PreviousWord:
-        return previousPosition(from, true);
-    case Move::NextWord:
-        return nextPosition(from, true);
-    case Move::LineStart:
-        return store.lineStart(line);
-    case Move::LineEnd:
-        return store.lineEnd(line);
-    case Move::PreviousLine:
-        return vertical(-1);
-    case Move::NextLine:
-        return vertical(1);
-    case Move::PreviousPage:
-        verticalScrollBar()->setValue(verticalScrollBar()->value() - int(visibleLines));
-        return vertical(-std::ptrdiff_t(visibleLines));
-    case Move::NextPage:
-        verticalScrollBar()->setValue(verticalScrollBar()->value() + int(visibleLines));
-        return vertical(std::ptrdiff_t(visibleLines));
-    case Move::TextStart:
-        return 0;
-    case Move::TextEnd:
-        return store.size();
-    }
-    return from;
+    const int visibleLines = std::max(1, verticalScrollBar()->pageStep());
+    if (move == Move::PreviousPage)
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - visibleLines);
+    else if (move == Move::NextPage)
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + visibleLines);
+    const Editing::Geometry geometry{
+        [this](std::size_t offset) { return double(xOf(offset)); },
+        [this](std::size_t line, double x) { return offsetAtX(line, qreal(x)); },
+        std::size_t(visibleLines)};
+    m_editing.move(move, select, geometry);
+    caretMoved(select);
 }
 
 void EditorView::moveCaret(std::size_t to, bool select)
 {
-    m_caret = to;
-    if (!select)
-        m_anchor = to;
-    m_document.closeStep();
+    m_editing.moveCaret(to, select);
+    caretMoved(select);
+}
+
+void EditorView::caretMoved(bool select)
+{
     ensureCaretVisible();
     restartBlink();
     viewport()->update();
@@ -397,16 +328,25 @@ void EditorView::moveCaret(std::size_t to, bool select)
 
 void EditorView::replaceSelection(std::string_view bytes, TextDocument::EditKind kind)
 {
-    const std::size_t start = selectionStart();
+    apply(m_editing.replacingSelection(bytes, kind));
+}
+
+void EditorView::erase(Editing::Erase erase)
+{
+    if (const std::optional<Editing::Edit> edit = m_editing.erasing(erase))
+        apply(*edit);
+}
+
+void EditorView::apply(const Editing::Edit &edit)
+{
+    const std::size_t start = edit.offset;
     const TextStore &store = m_document.store();
     const std::size_t firstLine = store.lineOf(start);
-    const std::size_t lastLine = selectionLength() == 0 ? firstLine : store.lineOf(selectionEnd());
+    const std::size_t lastLine = edit.length == 0 ? firstLine : store.lineOf(start + edit.length);
     const std::size_t lines = store.lineCount();
-    const std::size_t after = start + bytes.size();
-    if (!m_document.fits(start, selectionLength(), bytes))
+    if (!m_document.fits(start, edit.length, edit.bytes))
         throw ECapacityError();
-    m_document.edit(start, selectionLength(), bytes, kind);
-    m_anchor = m_caret = after;
+    m_editing.apply(edit);
     // Unless the edit made or removed a line break, the lines after it keep their numbers
     // and their layouts.
     afterEdit(firstLine,
@@ -415,7 +355,6 @@ void EditorView::replaceSelection(std::string_view bytes, TextDocument::EditKind
 
 void EditorView::afterEdit(std::size_t firstLine, std::size_t lastLine)
 {
-    m_desiredX = -1;
     updateScrollBars();
     ensureCaretVisible(); // a scroll repaints the whole view itself
     restartBlink();
@@ -470,15 +409,12 @@ void EditorView::paste()
 
 void EditorView::deleteSelection()
 {
-    if (selectionLength() > 0)
-        replaceSelection({}, TextDocument::EditKind::Other);
+    erase(Editing::Erase::Selection);
 }
 
 void EditorView::selectAll()
 {
-    m_anchor = 0;
-    m_caret = m_document.size();
-    m_document.closeStep();
+    m_editing.selectAll();
     ensureCaretVisible();
     viewport()->update();
     setPrimarySelection();
@@ -489,7 +425,7 @@ void EditorView::undo()
 {
     if (!m_document.canUndo())
         return;
-    m_anchor = m_caret = m_document.undo();
+    m_editing.undo();
     afterEdit(0);
 }
 
@@ -497,7 +433,7 @@ void EditorView::redo()
 {
     if (!m_document.canRedo())
         return;
-    m_anchor = m_caret = m_document.redo();
+    m_editing.redo();
     afterEdit(0);
 }
 
@@ -525,28 +461,10 @@ void EditorView::setPrimarySelection() const
         clipboard()->setMimeData(selectionMimeData(), QClipboard::Selection);
 }
 
-EditorView::Range EditorView::wordAt(std::size_t offset) const
-{
-    const TextStore &store = m_document.store();
-    const LineSpan span = lineSpan(store.lineOf(offset));
-    const Boundaries::Range word =
-        Boundaries::WordAt(store, offset, span.start, span.start + span.length);
-    return {word.start, word.end};
-}
-
-EditorView::Range EditorView::lineAt(std::size_t offset) const
-{
-    const TextStore &store = m_document.store();
-    const std::size_t line = store.lineOf(offset);
-    return {store.lineStart(line),
-            line + 1 < store.lineCount() ? store.lineStart(line + 1) : store.size()};
-}
-
 void EditorView::selectUnitAt(std::size_t offset)
 {
-    m_unitAnchor = m_selectUnit == Unit::Word ? wordAt(offset) : lineAt(offset);
-    m_anchor = m_unitAnchor.start;
-    m_caret = m_unitAnchor.end;
+    m_unitAnchor = m_selectUnit == Unit::Word ? m_editing.wordAt(offset) : m_editing.lineAt(offset);
+    m_editing.setSelection(m_unitAnchor.start, m_unitAnchor.end);
 }
 
 // Scrolling and the caret ------------------------------------------------------------
@@ -599,7 +517,7 @@ void EditorView::setLeft(qreal x)
 
 void EditorView::ensureCaretVisible()
 {
-    const std::size_t line = m_document.store().lineOf(m_caret);
+    const std::size_t line = m_document.store().lineOf(caret());
     QScrollBar *vertical = verticalScrollBar();
     const auto first = std::size_t(vertical->value());
     const auto visible = std::size_t(std::max(1, vertical->pageStep()));
@@ -611,7 +529,7 @@ void EditorView::ensureCaretVisible()
     // The placement of a long line's pieces depends on the scroll position: settle it.
     const qreal width = viewport()->width() - 2 * Margin - 2;
     for (int round = 0; round < 3; ++round) {
-        const qreal x = xOf(m_caret);
+        const qreal x = xOf(caret());
         const qreal left = this->left();
         if (x >= left && x <= left + width)
             break;
@@ -640,7 +558,7 @@ void EditorView::restartBlink()
 
 void EditorView::updateCaret()
 {
-    viewport()->update(caretRect(m_caret));
+    viewport()->update(caretRect(caret()));
 }
 
 // Events -----------------------------------------------------------------------------
@@ -675,8 +593,8 @@ void EditorView::paintEvent(QPaintEvent *event)
         const LineSpan span = lineSpan(line);
         const std::size_t pieces = LayoutCache::pieceCount(span.length);
         const std::size_t caretPiece =
-            m_caret >= span.start && m_caret <= span.start + span.length
-                ? LayoutCache::pieceOf(store, span.start, span.length, m_caret - span.start)
+            caret() >= span.start && caret() <= span.start + span.length
+                ? LayoutCache::pieceOf(store, span.start, span.length, caret() - span.start)
                 : pieces;
         for (const PlacedPiece &placed : placedPieces(line)) {
             const LayoutCache::Piece &piece = pieceAt(line, placed.index);
@@ -700,7 +618,7 @@ void EditorView::paintEvent(QPaintEvent *event)
                 // it lasts; the cached piece stays as it is.
                 QTextLayout composing(piece.text, piece.layout.font());
                 composing.setTextOption(piece.layout.textOption());
-                const int at = piece.unitAt(m_caret - begin);
+                const int at = piece.unitAt(caret() - begin);
                 composing.setPreeditArea(at, m_preedit);
                 QList<QTextLayout::FormatRange> formats;
                 int cursor = m_preedit.size();
@@ -731,10 +649,10 @@ void EditorView::paintEvent(QPaintEvent *event)
             }
             if (caretDrawn && placed.index == caretPiece)
                 piece.layout.drawCursor(
-                    &painter, QPointF(x, y), piece.unitAt(m_caret - begin), caretWidth);
+                    &painter, QPointF(x, y), piece.unitAt(caret() - begin), caretWidth);
         }
     }
-    const QRect caret = caretRect(m_caret);
+    const QRect caret = caretRect(this->caret());
     if (region.intersects(caret))
         m_caretDrawn = caretDrawn && m_preedit.isEmpty() ? caret : QRect();
     if (m_dropCaret) {
@@ -821,19 +739,7 @@ bool EditorView::handleEditKey(QKeyEvent *event)
     };
     for (const Binding &binding : bindings) {
         if (event->matches(binding.key)) {
-            const bool vertical =
-                binding.move == Move::PreviousLine || binding.move == Move::NextLine ||
-                binding.move == Move::PreviousPage || binding.move == Move::NextPage;
-            if (!vertical)
-                m_desiredX = -1;
-            // As Qt's text controls: Left and Right without Shift leave a selection at
-            // its start and its end.
-            const bool collapse = !binding.select && selectionLength() > 0;
-            const std::size_t to = collapse && binding.move == Move::PreviousChar ? selectionStart()
-                                   : collapse && binding.move == Move::NextChar
-                                       ? selectionEnd()
-                                       : moved(m_caret, binding.move);
-            moveCaret(to, binding.select);
+            moveBy(binding.move, binding.select);
             return true;
         }
     }
@@ -854,34 +760,13 @@ bool EditorView::handleEditKey(QKeyEvent *event)
         // Shift+Enter too: the file knows only one kind of line break.
         replaceSelection(LineBreak, TextDocument::EditKind::Other);
     } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
-        if (selectionLength() == 0)
-            m_anchor = previousPosition(m_caret, true);
-        deleteSelection();
+        erase(Editing::Erase::PreviousWord);
     } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
-        if (selectionLength() == 0)
-            m_anchor = nextPosition(m_caret, true);
-        deleteSelection();
+        erase(Editing::Erase::NextWord);
     } else if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier)) {
-        // One code point at a time, so that a combining mark can be taken off its letter.
-        if (selectionLength() == 0 && m_caret > 0) {
-            const TextStore &store = m_document.store();
-            const std::size_t lineStart = store.lineStart(store.lineOf(m_caret));
-            const std::size_t start = m_caret > lineStart
-                                          ? Shown::CodePointStart(store, m_caret - 1, lineStart)
-                                          : previousPosition(m_caret, false);
-            m_anchor = start;
-            replaceSelection({}, TextDocument::EditKind::Backspace);
-        } else {
-            deleteSelection();
-        }
+        erase(Editing::Erase::PreviousCodePoint);
     } else if (event->matches(QKeySequence::Delete)) {
-        if (selectionLength() == 0) {
-            m_anchor = nextPosition(m_caret, false);
-            if (m_anchor != m_caret)
-                replaceSelection({}, TextDocument::EditKind::Delete);
-        } else {
-            deleteSelection();
-        }
+        erase(Editing::Erase::NextCharacter);
     } else {
         return false;
     }
@@ -955,7 +840,7 @@ void EditorView::mousePressEvent(QMouseEvent *event)
         const std::optional<std::string> bytes =
             bytesFrom(clipboard()->mimeData(QClipboard::Selection));
         if (bytes) {
-            m_anchor = m_caret = offsetAt(point);
+            m_editing.moveCaret(offsetAt(point), false);
             insertBytes(*bytes);
         }
         return;
@@ -965,8 +850,7 @@ void EditorView::mousePressEvent(QMouseEvent *event)
         return;
     }
     const std::size_t at = offsetAt(point);
-    m_document.closeStep();
-    m_desiredX = -1;
+    m_editing.closeRuns();
     m_selecting = true;
     const bool tripleClick =
         m_tripleClick.isActive() && (point - m_pressPoint).manhattanLength() <
@@ -986,10 +870,10 @@ void EditorView::mousePressEvent(QMouseEvent *event)
         selectUnitAt(at);
     } else if (event->modifiers() & Qt::ShiftModifier) {
         m_selectUnit = Unit::Char;
-        m_caret = at;
+        m_editing.moveCaret(at, true);
     } else {
         m_selectUnit = Unit::Char;
-        m_anchor = m_caret = at;
+        m_editing.moveCaret(at, false);
     }
     ensureCaretVisible();
     restartBlink();
@@ -1040,19 +924,16 @@ void EditorView::extendSelection(std::size_t at)
 {
     switch (m_selectUnit) {
     case Unit::Char:
-        m_caret = at;
+        m_editing.moveCaret(at, true);
         break;
     case Unit::Word:
     case Unit::Line: {
         // Whole words or lines, from the one first clicked to the one under the pointer.
-        const Range unit = m_selectUnit == Unit::Word ? wordAt(at) : lineAt(at);
-        if (unit.start < m_unitAnchor.start) {
-            m_anchor = m_unitAnchor.end;
-            m_caret = unit.start;
-        } else {
-            m_anchor = m_unitAnchor.start;
-            m_caret = std::max(unit.end, m_unitAnchor.end);
-        }
+        const Range unit = m_selectUnit == Unit::Word ? m_editing.wordAt(at) : m_editing.lineAt(at);
+        if (unit.start < m_unitAnchor.start)
+            m_editing.setSelection(m_unitAnchor.end, unit.start);
+        else
+            m_editing.setSelection(m_unitAnchor.start, std::max(unit.end, m_unitAnchor.end));
         break;
     }
     }
@@ -1119,8 +1000,7 @@ void EditorView::startDrag()
     // was done by the drop itself.
     if (action == Qt::MoveAction && m_document.revision() == revision &&
         drag->target() != viewport()) {
-        m_anchor = start;
-        m_caret = end;
+        m_editing.setSelection(start, end);
         deleteSelection();
     }
 }
@@ -1159,23 +1039,18 @@ void EditorView::dropEvent(QDropEvent *event)
     const std::size_t at = offsetAt(event->position().toPoint());
     const bool move = m_dragging && event->dropAction() == Qt::MoveAction;
     if (move) {
-        const std::size_t start = selectionStart();
-        const std::size_t end = selectionEnd();
-        if (at >= start && at <= end) {
+        if (!m_editing.canMoveSelectionTo(at)) {
             event->ignore(); // onto itself: nothing moves
             viewport()->update();
             return;
         }
         // Out of its place and into the new one, as one step of the history.
-        const std::size_t firstLine = m_document.store().lineOf(std::min(start, at));
-        std::size_t target = 0;
+        const std::size_t firstLine = m_document.store().lineOf(std::min(selectionStart(), at));
         try {
-            target = m_document.move(start, end - start, at);
+            m_editing.moveSelectionTo(at);
         } catch (const std::length_error &) {
             throw ECapacityError();
         }
-        m_anchor = target;
-        m_caret = target + (end - start);
         afterEdit(firstLine);
         event->setDropAction(Qt::MoveAction);
         event->accept();
@@ -1186,9 +1061,9 @@ void EditorView::dropEvent(QDropEvent *event)
         event->ignore();
         return;
     }
-    m_anchor = m_caret = at;
+    m_editing.moveCaret(at, false);
     insertBytes(*bytes);
-    m_anchor = at;
+    m_editing.setSelection(at, caret());
     viewport()->update();
     event->acceptProposedAction();
 }
@@ -1259,12 +1134,12 @@ void EditorView::inputMethodEvent(QInputMethodEvent *event)
     if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
         if (event->replacementLength() > 0 && selectionLength() == 0) {
             // The input method replaces text around the caret (within its line).
-            const Place place = placeOf(m_caret);
+            const Place place = placeOf(caret());
             const int units = int(place.piece->text.size());
             const int from = std::clamp(place.unit + event->replacementStart(), 0, units);
             const int to = std::clamp(from + event->replacementLength(), 0, units);
-            m_anchor = place.begin + place.piece->byteAt(from);
-            m_caret = place.begin + place.piece->byteAt(to);
+            m_editing.setSelection(place.begin + place.piece->byteAt(from),
+                                   place.begin + place.piece->byteAt(to));
         }
         replaceSelection(ByteMapping::Encode(event->commitString()),
                          TextDocument::EditKind::Typing);
@@ -1277,7 +1152,7 @@ void EditorView::inputMethodEvent(QInputMethodEvent *event)
 
 QVariant EditorView::inputMethodQuery(Qt::InputMethodQuery query) const
 {
-    const Place place = placeOf(m_caret);
+    const Place place = placeOf(caret());
     const LayoutCache::Piece &piece = *place.piece;
     const std::size_t begin = place.begin;
     const std::size_t end = place.span.start + piece.end;
@@ -1286,13 +1161,13 @@ QVariant EditorView::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImEnabled:
         return true;
     case Qt::ImCursorRectangle:
-        return caretRect(m_caret);
+        return caretRect(caret());
     case Qt::ImFont:
         return font();
     case Qt::ImCursorPosition:
         return cursor;
     case Qt::ImAnchorPosition:
-        return m_anchor >= begin && m_anchor <= end ? piece.unitAt(m_anchor - begin) : cursor;
+        return anchor() >= begin && anchor() <= end ? piece.unitAt(anchor() - begin) : cursor;
     case Qt::ImSurroundingText:
         return piece.text;
     case Qt::ImCurrentSelection:
@@ -1301,7 +1176,7 @@ QVariant EditorView::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImHints:
         return int(Qt::ImhMultiLine);
     case Qt::ImAbsolutePosition:
-        return qlonglong(m_caret);
+        return qlonglong(caret());
     default:
         return QAbstractScrollArea::inputMethodQuery(query);
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "editing.h"
 #include "layoutcache.h"
 #include "textdocument.h"
 
@@ -24,8 +25,8 @@ class QMimeData;
 // A plain-text editing view whose cost follows what is on screen: it decodes and lays
 // out only the lines in view (in a very long line, only the part in view), keeps those
 // layouts while their text stays the same, and holds the text itself as bytes in a
-// TextDocument. Lines are never wrapped; the caret and the selection are byte offsets
-// that never fall inside a character or between the CR and the LF of a line break.
+// TextDocument. Lines are never wrapped; the caret, the selection and the editing rules are
+// those of Editing, which the view drives and paints.
 class EditorView : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -45,11 +46,11 @@ public:
     void setText(TextStore text);
     std::string text() const;
 
-    std::size_t caret() const { return m_caret; }
-    std::size_t anchor() const { return m_anchor; }
-    std::size_t selectionStart() const { return std::min(m_anchor, m_caret); }
-    std::size_t selectionEnd() const { return std::max(m_anchor, m_caret); }
-    std::size_t selectionLength() const { return selectionEnd() - selectionStart(); }
+    std::size_t caret() const { return m_editing.caret(); }
+    std::size_t anchor() const { return m_editing.anchor(); }
+    std::size_t selectionStart() const { return m_editing.selectionStart(); }
+    std::size_t selectionEnd() const { return m_editing.selectionEnd(); }
+    std::size_t selectionLength() const { return m_editing.selectionLength(); }
     std::string selectedBytes() const;
     // Offsets are moved to the nearest place the caret may stand.
     void setSelection(std::size_t anchor, std::size_t caret);
@@ -112,20 +113,7 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    enum class Move {
-        PreviousChar,
-        NextChar,
-        PreviousWord,
-        NextWord,
-        LineStart,
-        LineEnd,
-        PreviousLine,
-        NextLine,
-        PreviousPage,
-        NextPage,
-        TextStart,
-        TextEnd,
-    };
+    using Move = Editing::Move;
     struct LineSpan
     {
         std::size_t start;
@@ -161,21 +149,18 @@ private:
     std::size_t offsetAtX(std::size_t line, qreal x) const;
     const LayoutCache::Piece &pieceAt(std::size_t line, std::size_t piece) const;
 
-    std::size_t moved(std::size_t from, Move move);
-    std::size_t nextPosition(std::size_t from, bool words) const;
-    std::size_t previousPosition(std::size_t from, bool words) const;
-    std::size_t snapped(std::size_t offset) const;
+    // Moves the caret as a key does, scrolling a page for the page keys.
+    void moveBy(Move move, bool select);
     void moveCaret(std::size_t to, bool select);
+    // What the view does after any move of the caret.
+    void caretMoved(bool select);
     void replaceSelection(std::string_view bytes, TextDocument::EditKind kind);
+    // Makes a planned edit, with what the accessible text and the screen need around it.
+    void apply(const Editing::Edit &edit);
+    void erase(Editing::Erase erase);
     // Everything an edit of the lines firstLine to lastLine changes.
     void afterEdit(std::size_t firstLine, std::size_t lastLine = LayoutCache::AllLines);
-    struct Range
-    {
-        std::size_t start;
-        std::size_t end;
-    };
-    Range wordAt(std::size_t offset) const;
-    Range lineAt(std::size_t offset) const;
+    using Range = Editing::Range;
     // Selects the word or the line at offset, as the click that starts a selection by
     // units; a drag then extends it unit by unit from there.
     void selectUnitAt(std::size_t offset);
@@ -198,9 +183,7 @@ private:
 
     TextDocument m_document;
     mutable LayoutCache m_layouts;
-    std::size_t m_caret = 0;
-    std::size_t m_anchor = 0;
-    qreal m_desiredX = -1; // kept while moving up and down
+    Editing m_editing{m_document};
     int m_lineHeight = 1;
     qreal m_pitch = 1;      // a guess of a byte's width, for the parts of long lines not laid out
     qreal m_spaceWidth = 0; // what a selected line break shows

@@ -5,15 +5,27 @@
 // Hangul) in a store of small chunks, and every boundary the core gives, from any offset
 // and in either direction, must be the model's and a code point boundary. The word moves
 // must stay on code point boundaries within their line.
+//
+// Then the editing core on the same text, against a model of the keys written on the code
+// points: where a caret may stand, Left and Right (the model's characters, a line break one),
+// Ctrl+Left and Ctrl+Right (Qt's runs of word characters, separators and white space, with
+// Qt's own white space), and the deletions (Backspace a code point, Delete a character,
+// Ctrl+Backspace and Ctrl+Delete a word), from every caret position and then as a run of keys
+// that edits the text, which undo must take back to the start and redo forward again.
 #include "../support/utf8.h"
 #include "boundaries.h"
+#include "editing.h"
 #include "shown.h"
+#include "textdocument.h"
 #include "textstore.h"
 #include "unicodetables.h"
+
+#include <QChar>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -154,6 +166,249 @@ std::vector<std::size_t> modelBoundaries(const CodePoints &cps)
     return boundaries;
 }
 
+// Qt's word moves (QTextLayout's SkipWords): a code point is white space, a separator or a
+// word character.
+enum class Run { Space, Separator, Word };
+
+Run runOf(char32_t cp)
+{
+    static const std::u32string separators = U".,?!@#$:;-<>[](){}=/+%&^*'\"`~|\\";
+    if (QChar::isSpace(cp))
+        return Run::Space;
+    return separators.find(cp) != std::u32string::npos ? Run::Separator : Run::Word;
+}
+
+// The keys on a text as its code points: positions are indices into cps (n is the end), and
+// a line break is the one code point '\n' (the decoder's CR LF).
+struct KeyModel
+{
+    explicit KeyModel(const std::string &bytes)
+        : cps(codePoints(bytes))
+        , boundaries(modelBoundaries(cps))
+    {
+        const std::size_t n = count();
+        lineStarts.resize(n + 1);
+        lineEnds.resize(n + 1);
+        for (std::size_t i = 0; i <= n; ++i)
+            lineStarts[i] = i > 0 && !isBreak(i - 1) ? lineStarts[i - 1] : i;
+        for (std::size_t i = n + 1; i-- > 0;)
+            lineEnds[i] = i < n && !isBreak(i) ? lineEnds[i + 1] : i;
+    }
+
+    std::size_t count() const { return cps.values.size(); }
+    std::size_t offset(std::size_t i) const { return cps.starts[i]; }
+    std::size_t indexOf(std::size_t offset) const
+    {
+        return std::size_t(std::lower_bound(cps.starts.begin(), cps.starts.end(), offset) -
+                           cps.starts.begin());
+    }
+    bool isBreak(std::size_t i) const { return i < count() && cps.values[i] == U'\n'; }
+    // The first code point of the line of i, and its line break (or the end).
+    std::size_t lineStart(std::size_t i) const { return lineStarts[i]; }
+    std::size_t lineEnd(std::size_t i) const { return lineEnds[i]; }
+    // The caret at or before a byte offset: a code point's start (CR LF is one) or the end.
+    std::size_t snapped(std::size_t offset) const
+    {
+        offset = std::min(offset, cps.starts.back());
+        return *std::prev(std::upper_bound(cps.starts.begin(), cps.starts.end(), offset));
+    }
+    std::size_t nextCharacter(std::size_t offset) const
+    {
+        const auto next = std::upper_bound(boundaries.begin(), boundaries.end(), offset);
+        return next == boundaries.end() ? offset : *next;
+    }
+    std::size_t previousCharacter(std::size_t offset) const
+    {
+        const auto at = std::lower_bound(boundaries.begin(), boundaries.end(), offset);
+        return at == boundaries.begin() ? offset : *std::prev(at);
+    }
+    Run run(std::size_t i) const { return runOf(cps.values[i]); }
+    std::size_t nextWord(std::size_t offset) const
+    {
+        std::size_t i = indexOf(offset);
+        const std::size_t end = lineEnd(i);
+        if (i == end)
+            return i < count() ? this->offset(i + 1) : offset;
+        if (run(i) == Run::Separator) {
+            while (i < end && run(i) == Run::Separator)
+                ++i;
+        } else {
+            while (i < end && run(i) == Run::Word)
+                ++i;
+        }
+        while (i < end && run(i) == Run::Space)
+            ++i;
+        return this->offset(i);
+    }
+    std::size_t previousWord(std::size_t offset) const
+    {
+        std::size_t i = indexOf(offset);
+        const std::size_t start = lineStart(i);
+        if (i == start)
+            return i > 0 ? this->offset(i - 1) : offset;
+        while (i > start && run(i - 1) == Run::Space)
+            --i;
+        if (i > start && run(i - 1) == Run::Separator) {
+            while (i > start && run(i - 1) == Run::Separator)
+                --i;
+        } else {
+            while (i > start && run(i - 1) == Run::Word)
+                --i;
+        }
+        return this->offset(i);
+    }
+    std::size_t previousCodePoint(std::size_t offset) const
+    {
+        const std::size_t i = indexOf(offset);
+        return i > 0 ? this->offset(i - 1) : offset;
+    }
+
+    CodePoints cps;
+    std::vector<std::size_t> boundaries;
+    std::vector<std::size_t> lineStarts;
+    std::vector<std::size_t> lineEnds;
+};
+
+using Move = Editing::Move;
+using Erase = Editing::Erase;
+using Kind = TextDocument::EditKind;
+
+// A view that never moves up or down: the fuzzer moves only along the lines.
+const Editing::Geometry flat{
+    [](std::size_t) { return 0.0; }, [](std::size_t, double) { return std::size_t(0); }, 1};
+
+// Where the model's key takes the caret, or what it deletes ([from, to) and the kind).
+struct Expected
+{
+    std::size_t from;
+    std::size_t to;
+    Kind kind;
+};
+
+std::size_t expectedMove(const KeyModel &model, std::size_t caret, Move move)
+{
+    switch (move) {
+    case Move::NextChar:
+        return model.nextCharacter(caret);
+    case Move::PreviousChar:
+        return model.previousCharacter(caret);
+    case Move::NextWord:
+        return model.nextWord(caret);
+    case Move::PreviousWord:
+        return model.previousWord(caret);
+    default:
+        std::abort();
+    }
+}
+
+Expected expectedErase(const KeyModel &model, std::size_t caret, Erase erase)
+{
+    switch (erase) {
+    case Erase::PreviousCodePoint:
+        return {model.previousCodePoint(caret), caret, Kind::Backspace};
+    case Erase::NextCharacter:
+        return {caret, model.nextCharacter(caret), Kind::Delete};
+    case Erase::PreviousWord:
+        return {model.previousWord(caret), caret, Kind::Other};
+    case Erase::NextWord:
+        return {caret, model.nextWord(caret), Kind::Other};
+    case Erase::Selection:
+        break;
+    }
+    std::abort();
+}
+
+void checkErase(const Editing &editing, const KeyModel &model, Erase erase)
+{
+    const Expected expected = expectedErase(model, editing.caret(), erase);
+    const std::optional<Editing::Edit> edit = editing.erasing(erase);
+    check(edit.has_value() == (expected.from != expected.to));
+    if (edit)
+        check(edit->offset == expected.from && edit->length == expected.to - expected.from &&
+              edit->bytes.empty() && edit->kind == expected.kind);
+}
+
+const Move moves[] = {Move::NextChar, Move::PreviousChar, Move::NextWord, Move::PreviousWord};
+const Erase erases[] = {
+    Erase::PreviousCodePoint, Erase::NextCharacter, Erase::PreviousWord, Erase::NextWord};
+
+void checkEditing(const std::string &bytes, std::size_t chunk, std::uint32_t seed)
+{
+    TextDocument document;
+    Editing editing(document);
+    editing.reset(TextStore(bytes, chunk));
+    const KeyModel model(bytes);
+
+    for (std::size_t offset = 0; offset <= bytes.size() + 1; ++offset)
+        check(editing.snapped(offset) == model.snapped(offset));
+    // From every place a caret may stand; words from a few of each line, as their moves read
+    // the whole run they cross.
+    for (std::size_t i = 0; i <= model.count(); ++i) {
+        const std::size_t caret = model.offset(i);
+        const std::size_t inLine = i - model.lineStart(i);
+        const bool words = inLine < 4 || model.lineEnd(i) - i < 4 || inLine % 61 == 0;
+        for (const Move move : moves) {
+            if (!words && (move == Move::NextWord || move == Move::PreviousWord))
+                continue;
+            editing.setSelection(caret, caret);
+            editing.move(move, false, flat);
+            check(editing.caret() == expectedMove(model, caret, move));
+            check(editing.anchor() == editing.caret());
+        }
+        editing.setSelection(caret, caret);
+        checkErase(editing, model, Erase::PreviousCodePoint);
+        checkErase(editing, model, Erase::NextCharacter);
+        if (words) {
+            checkErase(editing, model, Erase::PreviousWord);
+            checkErase(editing, model, Erase::NextWord);
+        }
+    }
+
+    // A run of keys that edits the text, each against the model of the text as it is then.
+    std::minstd_rand random(seed);
+    std::string text = bytes;
+    std::vector<std::string> texts{text};
+    const std::size_t start = model.snapped(random() % (bytes.size() + 1));
+    editing.setSelection(start, start);
+    for (int step = 0; step < 24 && !text.empty(); ++step) {
+        const KeyModel now(text);
+        const std::size_t caret = editing.caret();
+        check(now.snapped(caret) == caret);
+        const unsigned pick = random() % 8;
+        if (pick < 4) {
+            editing.move(moves[pick], false, flat);
+            check(editing.caret() == expectedMove(now, caret, moves[pick]));
+            continue;
+        }
+        const Expected expected = expectedErase(now, caret, erases[pick - 4]);
+        if (const std::optional<Editing::Edit> edit = editing.erasing(erases[pick - 4]))
+            editing.apply(*edit);
+        text.erase(expected.from, expected.to - expected.from);
+        const TextStore &store = document.store();
+        check(store.size() == text.size() && store.text(0, text.size()) == text);
+        // Where the caret may stand in the text as it is now: the bytes either side of a
+        // deletion can have become one character.
+        const std::size_t after = KeyModel(text).snapped(expected.from);
+        check(editing.caret() == after && editing.anchor() == after);
+        if (texts.back() != text)
+            texts.push_back(text);
+    }
+    // Each step gives back a text the keys made, ending at the start; redo goes forward again.
+    const auto textNow = [&] {
+        return document.store().text(0, document.size());
+    };
+    auto seen = texts.rbegin();
+    while (editing.undo()) {
+        seen = std::find(seen, texts.rend(), textNow());
+        check(seen != texts.rend());
+        check(editing.caret() == editing.anchor() && editing.caret() <= document.size());
+    }
+    check(textNow() == bytes);
+    while (editing.redo())
+        check(editing.caret() == editing.anchor() && editing.caret() <= document.size());
+    check(textNow() == text);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -214,5 +469,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                   word.end <= end);
         }
     }
+
+    std::uint32_t seed = 0;
+    for (std::size_t i = 0; i < size; ++i)
+        seed = seed * 31 + data[i];
+    checkEditing(bytes, chunk, seed);
     return 0;
 }
