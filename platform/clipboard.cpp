@@ -233,6 +233,10 @@ public:
         return format == TextFormat || format == Utf8TextFormat || format == BytesFormat;
     }
 
+    // The bytes themselves, for a paste inside the editor: a failure (memory running out)
+    // reaches the caller, where a conversion could only give nothing.
+    std::string bytes() const { return m_text.text(m_offset, m_length); }
+
 protected:
     // Asked from inside Qt's clipboard and drag code: a failure gives nothing, never an
     // exception through it.
@@ -272,6 +276,8 @@ QMimeData *MimeDataFromText(const TextStore &text, std::size_t offset, std::size
 
 std::string BytesFromMimeData(const QMimeData &data)
 {
+    if (const auto *ours = dynamic_cast<const TextMimeData *>(&data))
+        return ours->bytes();
     if (data.hasFormat(BytesFormat))
         return data.data(BytesFormat).toStdString();
     return ByteMapping::BytesFromForeignText(data.text());

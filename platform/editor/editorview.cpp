@@ -467,9 +467,7 @@ void EditorView::cut()
 
 void EditorView::paste()
 {
-    const std::optional<std::string> bytes = bytesFrom(clipboard()->mimeData());
-    if (bytes)
-        insertBytes(*bytes);
+    fetchText(QClipboard::Clipboard, [this](std::string_view bytes) { insertBytes(bytes); });
 }
 
 void EditorView::deleteSelection()
@@ -525,6 +523,13 @@ bool EditorView::clipboardHasText() const
 {
     const QMimeData *data = clipboard()->mimeData();
     return data != nullptr && data->hasText();
+}
+
+void EditorView::fetchText(QClipboard::Mode mode, std::function<void(std::string_view)> paste)
+{
+    const std::optional<std::string> bytes = bytesFrom(clipboard()->mimeData(mode));
+    if (bytes)
+        paste(*bytes);
 }
 
 void EditorView::setPrimarySelection() const
@@ -960,12 +965,11 @@ void EditorView::mousePressEvent(QMouseEvent *event)
 {
     const QPoint point = event->position().toPoint();
     if (event->button() == Qt::MiddleButton && clipboard()->supportsSelection()) {
-        const std::optional<std::string> bytes =
-            bytesFrom(clipboard()->mimeData(QClipboard::Selection));
-        if (bytes) {
-            m_anchor = m_caret = offsetAt(point);
-            insertBytes(*bytes);
-        }
+        const std::size_t at = offsetAt(point);
+        fetchText(QClipboard::Selection, [this, at](std::string_view bytes) {
+            m_anchor = m_caret = at;
+            insertBytes(bytes);
+        });
         return;
     }
     if (event->button() != Qt::LeftButton) {
