@@ -250,7 +250,10 @@ private:
         }
         xcb_atom_t type = XCB_NONE;
         m_data = QByteArray();
-        takeProperty(type);
+        if (!takeProperty(type)) {
+            askNext(); // no property after all: as a refusal
+            return;
+        }
         if (type == m_atoms[Incr]) {
             // Reading the size deleted it, which asks the owner for the first piece.
             m_data = QByteArray();
@@ -266,7 +269,10 @@ private:
     {
         const qsizetype before = m_data.size();
         xcb_atom_t type = XCB_NONE;
-        takeProperty(type);
+        if (!takeProperty(type)) {
+            drop();
+            return;
+        }
         if (m_data.size() == before) {
             finish(m_pieceType);
             return;
@@ -296,8 +302,8 @@ private:
 
     // Appends the property's value to m_data and deletes it, which in an incremental
     // transfer asks the owner for the next piece. Text past the most bytes is refused as it
-    // comes, before it takes the memory.
-    void takeProperty(xcb_atom_t &type)
+    // comes, before it takes the memory. False when there is no such property.
+    bool takeProperty(xcb_atom_t &type)
     {
         uint32_t offset = 0;
         for (;;) {
@@ -311,8 +317,8 @@ private:
                                                         offset,
                                                         PieceLongs),
                                        nullptr));
-            if (!reply)
-                return;
+            if (!reply || reply->type == XCB_NONE)
+                return false;
             type = reply->type;
             const int length = xcb_get_property_value_length(reply.get());
             if (m_stage != Stage::Targets && type != m_atoms[Incr] &&
@@ -320,7 +326,7 @@ private:
                 throw ECapacityError();
             m_data.append(static_cast<const char *>(xcb_get_property_value(reply.get())), length);
             if (reply->bytes_after == 0)
-                return;
+                return true;
             offset += uint32_t(length) / 4;
         }
     }
@@ -328,9 +334,14 @@ private:
     std::vector<xcb_atom_t> targetsGiven()
     {
         xcb_atom_t type = XCB_NONE;
-        takeProperty(type);
-        std::vector<xcb_atom_t> targets(std::size_t(m_data.size()) / sizeof(xcb_atom_t));
-        std::memcpy(targets.data(), m_data.constData(), targets.size() * sizeof(xcb_atom_t));
+        m_data = QByteArray();
+        std::vector<xcb_atom_t> targets;
+        if (takeProperty(type) && type != m_atoms[Incr]) {
+            targets.resize(std::size_t(m_data.size()) / sizeof(xcb_atom_t));
+            if (!targets.empty())
+                std::memcpy(
+                    targets.data(), m_data.constData(), targets.size() * sizeof(xcb_atom_t));
+        }
         m_data = QByteArray();
         return targets;
     }
