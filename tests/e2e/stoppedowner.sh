@@ -106,6 +106,17 @@ expect_page 'pagek' "a key typed after three Ctrl+V under a stopped owner"
 expect_answered_at_once "$start" "three Ctrl+V under a stopped owner"
 kill -CONT "$OWNER"
 
+# A key typed while a paste waits gives the paste up: the owner's answer, once it comes,
+# lands nowhere.
+keys End
+stopped_owner "overtaken"
+keys ctrl+v
+type_text "d"
+sleep 0.3
+kill -CONT "$OWNER"
+sleep 1
+expect_page 'pagekd' "Ctrl+V, a key, then the owner's answer"
+
 # Given up after its few seconds, a paste takes no answer that comes later.
 keys End
 stopped_owner "too late"
@@ -113,14 +124,14 @@ keys ctrl+v
 sleep 4
 kill -CONT "$OWNER"
 sleep 1
-expect_page 'pagek' "Ctrl+V under an owner that answers after 4 s"
+expect_page 'pagekd' "Ctrl+V under an owner that answers after 4 s"
 
 keys End
 stopped_owner "held primary" primary
 start=$(now_ms)
 at_text 0 2 click 2
 type_text "m"
-expect_page 'pagekm' "a key typed after a middle click under a stopped owner"
+expect_page 'pagekdm' "a key typed after a middle click under a stopped owner"
 expect_answered_at_once "$start" "a middle click under a stopped owner"
 kill -CONT "$OWNER"
 shot after-pastes
