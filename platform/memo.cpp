@@ -157,12 +157,11 @@ void TMemo::fetchText(QClipboard::Mode mode, std::function<void(std::string_view
     // What other programs send never shrinks by more than a final NUL and line break on its
     // way in, so a text this much larger than the capacity can never fit.
     constexpr std::size_t most = Capacity + 3;
-    m_x11Paste->request(
-        mode, most, [this, paste = std::move(paste)](const X11Paste::Answer &answer) {
-            const std::string bytes = answer.bytes();
-            reach(Step::Decode);
-            paste(bytes);
-        });
+    m_x11Paste->request(mode, most, [paste = std::move(paste)](const X11Paste::Answer &answer) {
+        const std::string bytes = answer.bytes();
+        reach(Step::Decode);
+        paste(bytes);
+    });
 }
 
 std::optional<std::string> TMemo::bytesFrom(const QMimeData *data) const
