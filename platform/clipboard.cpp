@@ -225,6 +225,10 @@ public:
     {
     }
 
+    // The bytes themselves, for a paste inside the editor: a failure (memory running out)
+    // reaches the caller, where a conversion could only give nothing.
+    std::string bytes() const { return m_text.text(m_offset, m_length); }
+
     // Plain text under both names: GTK programs on Wayland ask for the one with the
     // charset, X11 programs get it through text/plain as UTF8_STRING.
     QStringList formats() const override { return {TextFormat, Utf8TextFormat, BytesFormat}; }
@@ -232,10 +236,6 @@ public:
     {
         return format == TextFormat || format == Utf8TextFormat || format == BytesFormat;
     }
-
-    // The bytes themselves, for a paste inside the editor: a failure (memory running out)
-    // reaches the caller, where a conversion could only give nothing.
-    std::string bytes() const { return m_text.text(m_offset, m_length); }
 
 protected:
     // Asked from inside Qt's clipboard and drag code: a failure gives nothing, never an
