@@ -70,8 +70,9 @@ public:
                 xcb_intern_atom_reply(m_connection, cookies[i], nullptr));
             m_atoms[i] = reply ? reply->atom : XCB_NONE;
         }
-        // The formats a paste takes, best first: our own bytes (offered by another of our
-        // windows), then Unicode, then the older encodings.
+        // The formats a paste takes, best first: the editor's exact bytes (offered by another
+        // running editor; this one's own copy is pasted without asking), then Unicode, then
+        // the older encodings.
         m_wanted = {{m_atoms[Bytes], Answer::Kind::Bytes},
                     {m_atoms[Utf8String], Answer::Kind::Utf8},
                     {m_atoms[TextPlainUtf8], Answer::Kind::Utf8},
@@ -131,8 +132,6 @@ public:
         xcb_flush(m_connection);
         m_window = XCB_NONE;
     }
-
-    bool pending() const { return m_window != XCB_NONE; }
 
 private:
     enum Atom {
@@ -393,9 +392,4 @@ void X11Paste::request(QClipboard::Mode mode, std::size_t most, Arrived arrived)
 void X11Paste::drop()
 {
     m_transfer->drop();
-}
-
-bool X11Paste::pending() const
-{
-    return m_transfer->pending();
 }

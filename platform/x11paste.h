@@ -50,7 +50,6 @@ public:
     void request(QClipboard::Mode mode, std::size_t most, Arrived arrived);
     // Gives up the pending paste: an answer that comes later is never taken.
     void drop();
-    bool pending() const;
 
 private:
     class Transfer;
