@@ -225,6 +225,10 @@ public:
     {
     }
 
+    // The bytes themselves, for a paste inside the editor: a failure (memory running out)
+    // reaches the caller, where a conversion could only give nothing.
+    std::string bytes() const { return m_text.text(m_offset, m_length); }
+
     // Plain text under both names: GTK programs on Wayland ask for the one with the
     // charset, X11 programs get it through text/plain as UTF8_STRING.
     QStringList formats() const override { return {TextFormat, Utf8TextFormat, BytesFormat}; }
@@ -272,6 +276,8 @@ QMimeData *MimeDataFromText(const TextStore &text, std::size_t offset, std::size
 
 std::string BytesFromMimeData(const QMimeData &data)
 {
+    if (const auto *ours = dynamic_cast<const TextMimeData *>(&data))
+        return ours->bytes();
     if (data.hasFormat(BytesFormat))
         return data.data(BytesFormat).toStdString();
     return ByteMapping::BytesFromForeignText(data.text());

@@ -4,8 +4,11 @@
 #include "application.h"
 #include "clipboard.h"
 #include "exceptions.h"
+#include "x11paste.h"
 
+#include <QClipboard>
 #include <QEvent>
+#include <QGuiApplication>
 
 #include <climits>
 #include <new>
@@ -40,7 +43,17 @@ TMemo::TMemo(QWidget *parent)
         if (OnChange)
             OnChange();
     });
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        m_x11Paste = X11Paste::open([this](const std::function<void()> &step) { run(step); });
+        // Every edit, undo, move of the caret or the selection, and a page switch (which
+        // replaces the text) gives a pending paste up: it would land where the user no
+        // longer is.
+        if (m_x11Paste)
+            connect(this, &EditorView::selectionChanged, this, [this] { m_x11Paste->drop(); });
+    }
 }
+
+TMemo::~TMemo() = default;
 
 TextStore TMemo::Store() const
 {
@@ -128,6 +141,27 @@ QMimeData *TMemo::selectionMimeData() const
 bool TMemo::clipboardHasText() const
 {
     return m_clipboard ? m_clipboard->HasText() : EditorView::clipboardHasText();
+}
+
+void TMemo::fetchText(QClipboard::Mode mode, std::function<void(std::string_view)> paste)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    const bool ours =
+        mode == QClipboard::Selection ? clipboard->ownsSelection() : clipboard->ownsClipboard();
+    if (!m_x11Paste || ours) {
+        if (m_x11Paste)
+            m_x11Paste->drop();
+        EditorView::fetchText(mode, std::move(paste));
+        return;
+    }
+    // What other programs send never shrinks by more than a final NUL and line break on its
+    // way in, so a text this much larger than the capacity can never fit.
+    constexpr std::size_t most = Capacity + 3;
+    m_x11Paste->request(mode, most, [paste = std::move(paste)](const X11Paste::Answer &answer) {
+        const std::string bytes = answer.bytes();
+        reach(Step::Decode);
+        paste(bytes);
+    });
 }
 
 std::optional<std::string> TMemo::bytesFrom(const QMimeData *data) const

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,7 @@
 // survives. Every event it handles goes through the handler guard: a failure (memory
 // running out) is shown, and the text stays as it was.
 class TClipboard;
+class X11Paste;
 
 class TMemo : public EditorView
 {
@@ -26,6 +28,7 @@ public:
     static constexpr std::size_t Capacity = std::size_t(1) << 30;
 
     explicit TMemo(QWidget *parent = nullptr);
+    ~TMemo() override;
 
     // The text as a store: a copy shares every chunk, no byte is copied.
     TextStore Store() const;
@@ -65,6 +68,10 @@ public:
     // owns the clipboard; without one, the clipboard is asked.
     void UseClipboard(const TClipboard *clipboard) { m_clipboard = clipboard; }
     bool clipboardHasText() const override;
+    // On X11, text that another program owns is asked for without waiting, and pasted once
+    // it has come; any change of the text, the selection or the page before then, or
+    // another paste, gives it up. Our own text is pasted at once.
+    void fetchText(QClipboard::Mode mode, std::function<void(std::string_view)> paste) override;
 
 protected:
     void run(const std::function<void()> &command) override;
@@ -75,4 +82,5 @@ private:
     void replaceText(TextStore text);
 
     const TClipboard *m_clipboard = nullptr;
+    std::unique_ptr<X11Paste> m_x11Paste;
 };

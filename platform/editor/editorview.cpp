@@ -402,9 +402,7 @@ void EditorView::cut()
 
 void EditorView::paste()
 {
-    const std::optional<std::string> bytes = bytesFrom(clipboard()->mimeData());
-    if (bytes)
-        insertBytes(*bytes);
+    fetchText(QClipboard::Clipboard, [this](std::string_view bytes) { insertBytes(bytes); });
 }
 
 void EditorView::deleteSelection()
@@ -453,6 +451,13 @@ bool EditorView::clipboardHasText() const
 {
     const QMimeData *data = clipboard()->mimeData();
     return data != nullptr && data->hasText();
+}
+
+void EditorView::fetchText(QClipboard::Mode mode, std::function<void(std::string_view)> paste)
+{
+    const std::optional<std::string> bytes = bytesFrom(clipboard()->mimeData(mode));
+    if (bytes)
+        paste(*bytes);
 }
 
 void EditorView::setPrimarySelection() const
@@ -837,12 +842,11 @@ void EditorView::mousePressEvent(QMouseEvent *event)
 {
     const QPoint point = event->position().toPoint();
     if (event->button() == Qt::MiddleButton && clipboard()->supportsSelection()) {
-        const std::optional<std::string> bytes =
-            bytesFrom(clipboard()->mimeData(QClipboard::Selection));
-        if (bytes) {
-            m_editing.moveCaret(offsetAt(point), false);
-            insertBytes(*bytes);
-        }
+        const std::size_t at = offsetAt(point);
+        fetchText(QClipboard::Selection, [this, at](std::string_view bytes) {
+            m_editing.moveCaret(at, false);
+            insertBytes(bytes);
+        });
         return;
     }
     if (event->button() != Qt::LeftButton) {

@@ -7,6 +7,7 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QClipboard>
 #include <QInputMethodEvent>
 #include <QPoint>
 #include <QRect>
@@ -79,6 +80,10 @@ public:
     virtual std::optional<std::string> bytesFrom(const QMimeData *data) const;
     // Whether the clipboard holds text, for the context menu's Paste.
     virtual bool clipboardHasText() const;
+    // Hands paste the bytes that the clipboard, or the X11 primary selection, holds, when
+    // it holds text: here at once; a subclass may hand them over later, from the event
+    // loop, as long as nothing has changed the text or the selection meanwhile.
+    virtual void fetchText(QClipboard::Mode mode, std::function<void(std::string_view)> paste);
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 

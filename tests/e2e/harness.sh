@@ -256,10 +256,10 @@ answer_box() {
 }
 
 # Passes when the X selection $1 (clipboard or primary) holds exactly the bytes printf
-# makes of $2.
+# makes of $2. xclip waits for ever on an owner that does not answer.
 selection_is() {
     printf "$2" >"$WORK/expected-selection"
-    xclip -o -selection "$1" >"$WORK/selection" 2>/dev/null || return 1
+    timeout 5 xclip -o -selection "$1" >"$WORK/selection" 2>/dev/null || return 1
     cmp -s "$WORK/selection" "$WORK/expected-selection"
 }
 
@@ -286,7 +286,7 @@ copied_by_editor() {
 }
 
 clipboard_owner() {
-    if xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -qx 'application/x-quillora-bytes'; then
+    if timeout 2 xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -qx 'application/x-quillora-bytes'; then
         echo editor
     else
         echo "another program"

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The clipboard commands, the font and the background.
+#include "allocationfault.h"
+#include "clipboard.h"
 #include "faults.h"
 #include "fixtures.h"
 #include "mainform.h"
@@ -104,6 +106,8 @@ private slots:
     void copyGivesOthersUnicodeAndKeepsEveryByteHere();
     void clipboardFailureIsShownAndChangesNothing_data();
     void clipboardFailureIsShownAndChangesNothing();
+    void ownTextThatRunsOutOfMemoryIsNoEmptyPaste_data();
+    void ownTextThatRunsOutOfMemoryIsNoEmptyPaste();
     void fontDialogOpensOnItsOwnFont();
     void confirmedFontAppliesToEveryPage();
     void cancelledDialogsChangeNothing();
@@ -316,6 +320,55 @@ void tst_EditOptions::clipboardFailureIsShownAndChangesNothing()
     QCOMPARE(f->memoText(), std::string("hello"));
     QVERIFY(!f->modified(0));
     QCOMPARE(clipboardText(), QStringLiteral("clip"));
+}
+
+void tst_EditOptions::ownTextThatRunsOutOfMemoryIsNoEmptyPaste_data()
+{
+    QTest::addColumn<Route>("route");
+    QTest::newRow("Ctrl+V") << Route::Paste;
+    QTest::newRow("Edit > Paste") << Route::PasteCommand;
+    QTest::newRow("a drop of the editor's own text") << Route::Drop;
+}
+
+// The editor's own text is pasted from its store: when memory runs out taking its bytes,
+// the paste is an error, never a paste of nothing over the selection.
+void tst_EditOptions::ownTextThatRunsOutOfMemoryIsNoEmptyPaste()
+{
+    if (!LargeAllocationFault::available())
+        QSKIP("the sanitizer's runtime owns malloc");
+    QFETCH(Route, route);
+    constexpr std::size_t large = std::size_t(8) << 20;
+    TMemo &memo = *f->form->Memo1;
+    const std::string text = "kept " + std::string(large, 'b');
+    setMemoText(memo, text);
+    memo.setSelection(5, text.size());
+    f->key(Qt::Key_C, Qt::ControlModifier);
+    const std::unique_ptr<QMimeData> dropped(MimeDataFromText(memo.Store(), 5, large));
+    memo.setSelection(0, 4);
+    Pages[0].Modified = false;
+    {
+        const LargeAllocationFault fault(large / 2);
+        f->dialogs.expectMessage(TModalResult::Ok);
+        if (route == Route::Paste) {
+            f->key(Qt::Key_V, Qt::ControlModifier);
+        } else if (route == Route::PasteCommand) {
+            f->form->EditPaste->trigger();
+        } else {
+            QWidget *target = memo.viewport();
+            QDragEnterEvent enter(QPoint(4, 4), Qt::CopyAction, dropped.get(), Qt::LeftButton, {});
+            QApplication::sendEvent(target, &enter);
+            QDropEvent drop(QPointF(4, 4), Qt::CopyAction, dropped.get(), Qt::LeftButton, {});
+            QApplication::sendEvent(target, &drop);
+        }
+        QVERIFY(fault.fired());
+    }
+    QCOMPARE(f->dialogs.messageTexts().size(), 1);
+    QCOMPARE(f->dialogs.messageTexts().back(),
+             QStringLiteral("Not enough memory to finish this command."));
+    QVERIFY(f->memoText() == text);
+    QCOMPARE(memo.selectionStart(), std::size_t(0));
+    QCOMPARE(memo.selectionEnd(), std::size_t(4));
+    QVERIFY(!f->modified(0));
 }
 
 void tst_EditOptions::fontDialogOpensOnItsOwnFont()

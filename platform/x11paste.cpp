@@ -1,0 +1,395 @@
+// SPDX-License-Identifier: MIT
+#include "x11paste.h"
+
+#include "bytemapping.h"
+#include "exceptions.h"
+
+#include <QByteArrayView>
+#include <QSocketNotifier>
+#include <QString>
+#include <QTimer>
+
+#include <xcb/xcb.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+struct FreeDeleter
+{
+    void operator()(void *p) const { std::free(p); }
+};
+template<typename T> using XcbReply = std::unique_ptr<T, FreeDeleter>;
+
+// A property is read a mebibyte at a time.
+constexpr uint32_t PieceLongs = 1u << 18;
+
+} // namespace
+
+std::string X11Paste::Answer::bytes() const
+{
+    if (kind == Kind::Bytes)
+        return data.toStdString();
+    // A final NUL is a C string's end, not text: Qt's own clipboard drops it too.
+    QByteArrayView text(data);
+    if (text.endsWith('\0'))
+        text.chop(1);
+    return ByteMapping::BytesFromForeignText(kind == Kind::Utf8 ? QString::fromUtf8(text)
+                                                                : QString::fromLatin1(text));
+}
+
+class X11Paste::Transfer
+{
+public:
+    Transfer(xcb_connection_t *connection, Runner run)
+        : m_connection(connection)
+        , m_run(std::move(run))
+        , m_notifier(xcb_get_file_descriptor(connection), QSocketNotifier::Read)
+    {
+        static constexpr std::array<std::string_view, AtomCount> names = {
+            "CLIPBOARD",
+            "TARGETS",
+            "INCR",
+            "QUILLORA_PASTE",
+            "application/x-quillora-bytes",
+            "UTF8_STRING",
+            "text/plain;charset=utf-8",
+            "TEXT",
+            "text/plain",
+            "text/uri-list"};
+        std::array<xcb_intern_atom_cookie_t, AtomCount> cookies{};
+        for (std::size_t i = 0; i < AtomCount; ++i)
+            cookies[i] =
+                xcb_intern_atom(m_connection, 0, uint16_t(names[i].size()), names[i].data());
+        for (std::size_t i = 0; i < AtomCount; ++i) {
+            const XcbReply<xcb_intern_atom_reply_t> reply(
+                xcb_intern_atom_reply(m_connection, cookies[i], nullptr));
+            m_atoms[i] = reply ? reply->atom : XCB_NONE;
+        }
+        // The formats a paste takes, best first: the editor's exact bytes (offered by another
+        // running editor; this one's own copy is pasted without asking), then Unicode, then
+        // the older encodings.
+        m_wanted = {{m_atoms[Bytes], Answer::Kind::Bytes},
+                    {m_atoms[Utf8String], Answer::Kind::Utf8},
+                    {m_atoms[TextPlainUtf8], Answer::Kind::Utf8},
+                    {XCB_ATOM_STRING, Answer::Kind::Latin1},
+                    {m_atoms[Text], Answer::Kind::Latin1},
+                    {m_atoms[TextPlain], Answer::Kind::Utf8},
+                    {m_atoms[UriList], Answer::Kind::Utf8}};
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        m_patience.setSingleShot(true);
+        m_patience.setInterval(PatienceMs);
+        QObject::connect(&m_patience, &QTimer::timeout, [this] { drop(); });
+        QObject::connect(&m_notifier, &QSocketNotifier::activated, [this] { read(); });
+    }
+
+    ~Transfer()
+    {
+        m_notifier.setEnabled(false); // before its descriptor closes
+        xcb_disconnect(m_connection);
+    }
+
+    // A fresh requestor window for every paste: an answer that comes late goes to a window
+    // that no longer exists, and is never taken for a later paste's.
+    void request(QClipboard::Mode mode, std::size_t most, Arrived arrived)
+    {
+        drop();
+        m_selection =
+            mode == QClipboard::Selection ? xcb_atom_t(XCB_ATOM_PRIMARY) : m_atoms[Clipboard];
+        m_most = most;
+        m_arrived = std::move(arrived);
+        m_window = xcb_generate_id(m_connection);
+        const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE; // the pieces of a large text
+        xcb_create_window(m_connection,
+                          XCB_COPY_FROM_PARENT,
+                          m_window,
+                          m_root,
+                          0,
+                          0,
+                          1,
+                          1,
+                          0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT,
+                          XCB_CW_EVENT_MASK,
+                          &events);
+        ask(m_atoms[Targets], Stage::Targets);
+    }
+
+    void drop()
+    {
+        m_patience.stop();
+        m_arrived = nullptr;
+        m_data = QByteArray();
+        m_offered.clear();
+        if (m_window == XCB_NONE)
+            return;
+        xcb_destroy_window(m_connection, m_window);
+        xcb_flush(m_connection);
+        m_window = XCB_NONE;
+    }
+
+private:
+    enum Atom {
+        Clipboard,
+        Targets,
+        Incr,
+        Property,
+        Bytes,
+        Utf8String,
+        TextPlainUtf8,
+        Text,
+        TextPlain,
+        UriList,
+        AtomCount
+    };
+    enum class Stage { Targets, Text, Pieces };
+    struct Format
+    {
+        xcb_atom_t atom;
+        Answer::Kind kind;
+    };
+
+    void ask(xcb_atom_t target, Stage stage)
+    {
+        m_stage = stage;
+        m_target = target;
+        xcb_convert_selection(
+            m_connection, m_window, m_selection, target, m_atoms[Property], XCB_CURRENT_TIME);
+        xcb_flush(m_connection);
+        m_patience.start();
+    }
+
+    // Asks for the next format offered; with none left, there is no text to paste.
+    void askNext()
+    {
+        if (m_offered.empty()) {
+            drop();
+            return;
+        }
+        const Format format = m_offered.front();
+        m_offered.erase(m_offered.begin());
+        m_kind = format.kind;
+        ask(format.atom, Stage::Text);
+    }
+
+    // Every step that can allocate runs under the runner's guard; one that fails gives the
+    // paste up, and what is left of its events is of no use any more.
+    void read()
+    {
+        m_run([this] {
+            try {
+                while (const XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(m_connection)})
+                    handle(*event);
+            } catch (...) {
+                drop();
+                while (const XcbReply<xcb_generic_event_t> event{
+                    xcb_poll_for_queued_event(m_connection)}) {
+                }
+                throw;
+            }
+        });
+        if (xcb_connection_has_error(m_connection)) {
+            m_notifier.setEnabled(false);
+            drop();
+        }
+    }
+
+    void handle(const xcb_generic_event_t &event)
+    {
+        if (m_window == XCB_NONE)
+            return;
+        switch (event.response_type & 0x7F) {
+        case XCB_SELECTION_NOTIFY: {
+            const auto &notify = reinterpret_cast<const xcb_selection_notify_event_t &>(event);
+            if (notify.requestor == m_window && notify.target == m_target &&
+                m_stage != Stage::Pieces)
+                answered(notify.property != XCB_NONE);
+            break;
+        }
+        case XCB_PROPERTY_NOTIFY: {
+            const auto &notify = reinterpret_cast<const xcb_property_notify_event_t &>(event);
+            if (notify.window == m_window && notify.atom == m_atoms[Property] &&
+                notify.state == XCB_PROPERTY_NEW_VALUE && m_stage == Stage::Pieces)
+                piece();
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    void answered(bool given)
+    {
+        if (m_stage == Stage::Targets) {
+            // An owner that lists no formats (or nobody owning the selection) gives nothing.
+            if (!given) {
+                drop();
+                return;
+            }
+            const std::vector<xcb_atom_t> targets = targetsGiven();
+            for (const Format &format : m_wanted) {
+                for (const xcb_atom_t target : targets) {
+                    if (target == format.atom && target != XCB_NONE) {
+                        m_offered.push_back(format);
+                        break;
+                    }
+                }
+            }
+            askNext();
+            return;
+        }
+        if (!given) {
+            askNext(); // refused: the next format may do
+            return;
+        }
+        xcb_atom_t type = XCB_NONE;
+        m_data = QByteArray();
+        if (!takeProperty(type)) {
+            askNext(); // no property after all: as a refusal
+            return;
+        }
+        if (type == m_atoms[Incr]) {
+            // Reading the size deleted it, which asks the owner for the first piece.
+            m_data = QByteArray();
+            m_stage = Stage::Pieces;
+            m_patience.start();
+            return;
+        }
+        finish(type);
+    }
+
+    // One piece of a large text; an empty one ends it.
+    void piece()
+    {
+        const qsizetype before = m_data.size();
+        xcb_atom_t type = XCB_NONE;
+        if (!takeProperty(type)) {
+            drop();
+            return;
+        }
+        if (m_data.size() == before) {
+            finish(m_pieceType);
+            return;
+        }
+        if (before == 0)
+            m_pieceType = type;
+        m_patience.start();
+    }
+
+    void finish(xcb_atom_t type)
+    {
+        Answer answer;
+        if (m_kind == Answer::Kind::Bytes)
+            answer.kind = Answer::Kind::Bytes;
+        else if (type == m_atoms[Utf8String])
+            answer.kind = Answer::Kind::Utf8;
+        else if (type == XCB_ATOM_STRING)
+            answer.kind = Answer::Kind::Latin1;
+        else
+            answer.kind = m_kind; // TEXT leaves the encoding to the owner, which names it
+        answer.data = std::move(m_data);
+        const Arrived arrived = std::move(m_arrived);
+        drop();
+        if (arrived)
+            arrived(answer);
+    }
+
+    // Appends the property's value to m_data and deletes it, which in an incremental
+    // transfer asks the owner for the next piece. Text past the most bytes is refused as it
+    // comes, before it takes the memory. False when there is no such property.
+    bool takeProperty(xcb_atom_t &type)
+    {
+        uint32_t offset = 0;
+        for (;;) {
+            const XcbReply<xcb_get_property_reply_t> reply(
+                xcb_get_property_reply(m_connection,
+                                       xcb_get_property(m_connection,
+                                                        1,
+                                                        m_window,
+                                                        m_atoms[Property],
+                                                        XCB_GET_PROPERTY_TYPE_ANY,
+                                                        offset,
+                                                        PieceLongs),
+                                       nullptr));
+            if (!reply || reply->type == XCB_NONE)
+                return false;
+            type = reply->type;
+            const int length = xcb_get_property_value_length(reply.get());
+            if (m_stage != Stage::Targets && type != m_atoms[Incr] &&
+                std::size_t(m_data.size()) + std::size_t(length) > m_most)
+                throw ECapacityError();
+            m_data.append(static_cast<const char *>(xcb_get_property_value(reply.get())), length);
+            if (reply->bytes_after == 0)
+                return true;
+            offset += uint32_t(length) / 4;
+        }
+    }
+
+    std::vector<xcb_atom_t> targetsGiven()
+    {
+        xcb_atom_t type = XCB_NONE;
+        m_data = QByteArray();
+        std::vector<xcb_atom_t> targets;
+        if (takeProperty(type) && type != m_atoms[Incr]) {
+            targets.resize(std::size_t(m_data.size()) / sizeof(xcb_atom_t));
+            if (!targets.empty())
+                std::memcpy(
+                    targets.data(), m_data.constData(), targets.size() * sizeof(xcb_atom_t));
+        }
+        m_data = QByteArray();
+        return targets;
+    }
+
+    xcb_connection_t *const m_connection;
+    const Runner m_run;
+    QSocketNotifier m_notifier;
+    QTimer m_patience;
+    std::array<xcb_atom_t, AtomCount> m_atoms{};
+    std::vector<Format> m_wanted;
+    xcb_window_t m_root = XCB_NONE;
+
+    // The paste under way.
+    xcb_window_t m_window = XCB_NONE;
+    xcb_atom_t m_selection = XCB_NONE;
+    xcb_atom_t m_target = XCB_NONE;
+    Stage m_stage = Stage::Targets;
+    Answer::Kind m_kind = Answer::Kind::Utf8;
+    xcb_atom_t m_pieceType = XCB_NONE;
+    std::vector<Format> m_offered;
+    QByteArray m_data;
+    std::size_t m_most = 0;
+    Arrived m_arrived;
+};
+
+std::unique_ptr<X11Paste> X11Paste::open(Runner run)
+{
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return nullptr;
+    }
+    return std::unique_ptr<X11Paste>(
+        new X11Paste(std::make_unique<Transfer>(connection, std::move(run))));
+}
+
+X11Paste::X11Paste(std::unique_ptr<Transfer> transfer)
+    : m_transfer(std::move(transfer))
+{
+}
+
+X11Paste::~X11Paste() = default;
+
+void X11Paste::request(QClipboard::Mode mode, std::size_t most, Arrived arrived)
+{
+    m_transfer->request(mode, most, std::move(arrived));
+}
+
+void X11Paste::drop()
+{
+    m_transfer->drop();
+}
