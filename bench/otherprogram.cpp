@@ -69,7 +69,7 @@ int readByOtherProgramMode(const std::string &path)
 
     QProcess reader;
     reader.start(QStringLiteral("sh"),
-                 {QStringLiteral("-c"), QStringLiteral("xclip -o -selection clipboard | wc -c")});
+                 {QStringLiteral("-c"), qEnvironmentVariable("QUILLORA_BENCH_READER", QStringLiteral("xclip -o -selection clipboard >/dev/null"))});
     QElapsedTimer timer;
     timer.start();
     serveUntilFinished(reader, 120000);
