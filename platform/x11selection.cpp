@@ -100,6 +100,7 @@ private:
         Kind kind;
         TextRange text;   // shares the chunks: later edits copy theirs
         std::size_t next; // offset of the first byte not yet sent
+        QByteArray buffer = {};
         QElapsedTimer idle;
     };
     using Transfers = std::list<Transfer>;
@@ -191,7 +192,8 @@ private:
                                             1,
                                             &lowerBound));
         notify(event, property);
-        Transfer transfer{event.requestor, property, event.target, *kind, *text, text->offset, {}};
+        Transfer transfer{
+            event.requestor, property, event.target, *kind, *text, text->offset, {}, {}};
         transfer.idle.start();
         m_transfers.push_back(std::move(transfer));
         m_stalled.start();
@@ -267,11 +269,13 @@ private:
         // No byte becomes more than three, and the cut moves on by at most four.
         const std::size_t step = std::min(PieceBytes, m_maxData / 3 - 4);
         const std::size_t to = Shown::ForeignCut(store, std::min(end, from + step), end);
-        QByteArray piece = ByteMapping::ForeignUtf8FromBytes(store, from, to - from);
-        if (t.kind == Kind::Latin1)
-            piece = QString::fromUtf8(piece).toLatin1();
+        // Made in the transfer's own buffer, its pages already in place after the first.
+        t.buffer.resize(qsizetype(3 * (to - from)));
+        t.buffer.resize(qsizetype(Shown::ForeignUtf8(store, from, to - from, t.buffer.data())));
         t.next = to;
-        return piece;
+        if (t.kind == Kind::Latin1)
+            return QString::fromUtf8(t.buffer).toLatin1();
+        return t.buffer;
     }
 
     void finish(Transfers::iterator it)

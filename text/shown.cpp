@@ -290,10 +290,11 @@ std::size_t ForeignUtf8Size(const TextStore &store, std::size_t offset, std::siz
     return sink.size;
 }
 
-void ForeignUtf8(const TextStore &store, std::size_t offset, std::size_t length, char *out)
+std::size_t ForeignUtf8(const TextStore &store, std::size_t offset, std::size_t length, char *out)
 {
     WriteSink sink{out};
     walkForeign(store, offset, length, sink);
+    return std::size_t(sink.out - out);
 }
 
 std::size_t ForeignCut(const TextStore &store, std::size_t offset, std::size_t end)

@@ -67,10 +67,10 @@ std::u16string Decode(std::string_view bytes, Mode mode = Mode::Shown);
 
 // The text for other programs (Mode::Foreign) as UTF-8, straight from the range of store
 // without a text of units between: a well-formed sequence is its own bytes, every break
-// '\n', and any other byte U+FFFD. ForeignUtf8Size answers how many bytes ForeignUtf8
-// writes to out.
+// '\n', and any other byte U+FFFD. ForeignUtf8 writes it to out, which has room for
+// ForeignUtf8Size bytes (three a byte always do), and answers the bytes written.
 std::size_t ForeignUtf8Size(const TextStore &store, std::size_t offset, std::size_t length);
-void ForeignUtf8(const TextStore &store, std::size_t offset, std::size_t length, char *out);
+std::size_t ForeignUtf8(const TextStore &store, std::size_t offset, std::size_t length, char *out);
 // The first offset at or after offset (up to end) where a range may be cut so that the
 // ForeignUtf8 of its two parts is that of the whole: between code points, and not
 // between CR and LF.
