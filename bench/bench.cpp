@@ -9,6 +9,8 @@
 //   quillora_bench --memory [MB]  resident memory with eight pages of MB each (default 10)
 //   quillora_bench --load F   time and memory of opening file F in a fresh window
 //   quillora_bench --startup  start-up times of fresh windows in this process (a child mode)
+//   quillora_bench --other-program [--smoke]  only xclip reading what the editor copied
+//   quillora_bench --read-by-other-program F  its child mode, on an X server
 //   quillora_bench --reader   what a screen reader's questions cost, and what it adds to a key
 //
 // "At rest" is the CPU time the process uses while nobody touches it, with the caret at the
@@ -22,6 +24,7 @@
 #include "mainform.h"
 #include "memo.h"
 #include "memory.h"
+#include "otherprogram.h"
 #include "pagetable.h"
 #include "results.h"
 #include "stringlist.h"
@@ -735,6 +738,17 @@ int main(int argc, char *argv[])
             return 2;
         return loadMode(args.at(load + 1).toStdString());
     }
+    if (const qsizetype read = args.indexOf(QLatin1String("--read-by-other-program")); read >= 0) {
+        if (read + 1 >= args.size())
+            return 2;
+        return readByOtherProgramMode(args.at(read + 1).toStdString());
+    }
+    if (args.contains(QLatin1String("--other-program"))) {
+        const TempFolder folder;
+        runReadByOtherProgram(results, folder, args.contains(QLatin1String("--smoke")));
+        results.printSummary();
+        return 0;
+    }
     if (args.contains(QLatin1String("--reader")))
         return readerMode();
     if (args.contains(QLatin1String("--startup"))) {
@@ -794,6 +808,7 @@ int main(int argc, char *argv[])
     }
 
     runMemory(results, folder, smoke);
+    runReadByOtherProgram(results, folder, smoke);
 
     results.printSummary();
     if (!f.dialogs.problems().isEmpty()) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "bytemapping.h"
 
+#include "textstore.h"
+
 namespace ByteMapping {
 
 namespace {
@@ -36,6 +38,13 @@ std::string BytesFromForeignText(QString text)
 QString ForeignTextFromBytes(std::string_view bytes)
 {
     return decoded(bytes, Shown::Mode::Foreign);
+}
+
+QByteArray ForeignUtf8FromBytes(const TextStore &store, std::size_t offset, std::size_t length)
+{
+    QByteArray out(qsizetype(Shown::ForeignUtf8Size(store, offset, length)), Qt::Uninitialized);
+    Shown::ForeignUtf8(store, offset, length, out.data());
+    return out;
 }
 
 } // namespace ByteMapping

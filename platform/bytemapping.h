@@ -3,6 +3,7 @@
 
 #include "shown.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
@@ -25,5 +26,7 @@ std::string BytesFromForeignText(QString text);
 // Text for outside: placeholders' bytes become U+FFFD and every break '\n', the
 // convention of the desktop.
 QString ForeignTextFromBytes(std::string_view bytes);
+// The same text as UTF-8, made from a range of a store without a QString between.
+QByteArray ForeignUtf8FromBytes(const TextStore &store, std::size_t offset, std::size_t length);
 
 } // namespace ByteMapping

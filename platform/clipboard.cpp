@@ -237,10 +237,14 @@ public:
         return format == TextFormat || format == Utf8TextFormat || format == BytesFormat;
     }
 
+    TextRange range() const { return {m_text, m_offset, m_length}; }
+
 protected:
     // Asked from inside Qt's clipboard and drag code: a failure gives nothing, never an
-    // exception through it.
-    QVariant retrieveData(const QString &format, QMetaType) const override
+    // exception through it. Nothing made here is kept: another program reading the text
+    // costs the one copy it is handed, and only while it reads. Qt's X11 and Wayland code
+    // asks for bytes, which are made as UTF-8 straight from the text.
+    QVariant retrieveData(const QString &format, QMetaType type) const override
     {
         try {
             if (format == BytesFormat) {
@@ -249,9 +253,9 @@ protected:
                 return bytes;
             }
             if (format == TextFormat || format == Utf8TextFormat) {
-                if (!m_shown)
-                    m_shown = ByteMapping::ForeignTextFromBytes(m_text.text(m_offset, m_length));
-                return *m_shown;
+                if (type.id() == QMetaType::QByteArray)
+                    return ByteMapping::ForeignUtf8FromBytes(m_text, m_offset, m_length);
+                return ByteMapping::ForeignTextFromBytes(m_text.text(m_offset, m_length));
             }
         } catch (const std::exception &) {
         }
@@ -264,7 +268,6 @@ private:
     const TextStore m_text; // shares the chunks: later edits copy theirs
     const std::size_t m_offset;
     const std::size_t m_length;
-    mutable std::optional<QString> m_shown;
 };
 
 } // namespace
@@ -272,6 +275,13 @@ private:
 QMimeData *MimeDataFromText(const TextStore &text, std::size_t offset, std::size_t length)
 {
     return new TextMimeData(text, offset, length);
+}
+
+std::optional<TextRange> TextRangeOf(const QMimeData *data)
+{
+    if (const auto *text = dynamic_cast<const TextMimeData *>(data))
+        return text->range();
+    return std::nullopt;
 }
 
 std::string BytesFromMimeData(const QMimeData &data)

@@ -6,6 +6,7 @@
 #include "textstore.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class QMimeData;
@@ -39,6 +40,15 @@ private:
 // exact bytes. Made when it is asked for: copying or selecting a large text costs nothing
 // until another program, or a paste, wants it.
 QMimeData *MimeDataFromText(const TextStore &text, std::size_t offset, std::size_t length);
+
+// The text that data made by MimeDataFromText stands for; nothing for any other data.
+struct TextRange
+{
+    TextStore text;
+    std::size_t offset = 0;
+    std::size_t length = 0;
+};
+std::optional<TextRange> TextRangeOf(const QMimeData *data);
 
 // The bytes that what the clipboard or a drop holds stands for in the editing area.
 std::string BytesFromMimeData(const QMimeData &data);

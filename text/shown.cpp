@@ -4,6 +4,8 @@
 #include "textstore.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace Shown {
 
@@ -61,6 +63,117 @@ std::size_t encodedLength(std::u16string_view u, std::size_t i)
         return 4;
     return isPlaceholder(c) ? 1 : 3;
 }
+
+// Eight bytes at p that all stand for themselves in Mode::Foreign: ASCII but CR and LF.
+bool plainWord(const unsigned char *p)
+{
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, sizeof w);
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t highs = 0x8080808080808080;
+    auto hasZero = [](std::uint64_t v) {
+        return (v - ones) & ~v & highs;
+    };
+    return ((w & highs) | hasZero(w ^ (ones * '\r')) | hasZero(w ^ (ones * '\n'))) == 0;
+}
+
+bool plainByte(unsigned char b)
+{
+    return b < 0x80 && b != '\r' && b != '\n';
+}
+
+// Walks a range of store as Mode::Foreign does, handing out what it becomes in UTF-8: runs
+// of bytes kept as they are (sink.keep), and the bytes of '\n' or U+FFFD (sink.put).
+template<typename Sink>
+void walkForeign(const TextStore &store, std::size_t offset, std::size_t length, Sink &sink)
+{
+    std::vector<std::string_view> pieces;
+    for (const std::string_view piece : store.pieces(offset, length))
+        pieces.push_back(piece);
+    // One code point from p, which has avail bytes (all that is left, or at least four):
+    // the bytes it takes.
+    auto step = [&](const unsigned char *p, std::size_t avail) -> std::size_t {
+        const unsigned char b = p[0];
+        if (b == '\r' || b == '\n') {
+            sink.put("\n", 1);
+            return b == '\r' && avail > 1 && p[1] == '\n' ? 2 : 1;
+        }
+        if (b < 0x80) {
+            sink.keep(p, 1);
+            return 1;
+        }
+        char32_t cp = 0;
+        const int sequence = WellFormedLength(p, avail, cp);
+        if (sequence == 0) {
+            sink.put("\xEF\xBF\xBD", 3);
+            return 1;
+        }
+        sink.keep(p, std::size_t(sequence));
+        return std::size_t(sequence);
+    };
+    std::size_t skip = 0; // bytes of the next piece already taken across a seam
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        const auto *p = reinterpret_cast<const unsigned char *>(pieces[k].data());
+        const std::size_t n = pieces[k].size();
+        const bool last = k + 1 == pieces.size();
+        std::size_t i = std::min(skip, n);
+        skip -= i;
+        while (i < n) {
+            std::size_t j = i;
+            while (j + 8 <= n && plainWord(p + j))
+                j += 8;
+            while (j < n && plainByte(p[j]))
+                ++j;
+            if (j > i) {
+                sink.keep(p + i, j - i);
+                i = j;
+                continue;
+            }
+            if (n - i >= 4 || last) {
+                i += step(p + i, n - i);
+                continue;
+            }
+            // A code point that may go on in the pieces after this one (a sequence is
+            // never longer than four bytes).
+            unsigned char window[4] = {};
+            std::size_t have = 0;
+            for (std::size_t q = k, from = i; q < pieces.size() && have < 4; ++q, from = 0) {
+                const std::size_t take = std::min(pieces[q].size() - from, 4 - have);
+                std::memcpy(window + have, pieces[q].data() + from, take);
+                have += take;
+            }
+            const std::size_t taken = step(window, have);
+            if (taken <= n - i) {
+                i += taken;
+            } else {
+                skip = taken - (n - i);
+                i = n;
+            }
+        }
+    }
+}
+
+struct SizeSink
+{
+    std::size_t size = 0;
+    void keep(const unsigned char *, std::size_t n) { size += n; }
+    void put(const char *, std::size_t n) { size += n; }
+};
+
+struct WriteSink
+{
+    char *out;
+    void keep(const unsigned char *p, std::size_t n)
+    {
+        std::memcpy(out, p, n);
+        out += n;
+    }
+    void put(const char *p, std::size_t n)
+    {
+        std::memcpy(out, p, n);
+        out += n;
+    }
+};
 
 } // namespace
 
@@ -168,6 +281,30 @@ std::u16string Decode(std::string_view bytes, Mode mode)
     std::u16string out(bytes.size(), u'\0');
     out.resize(Decode(bytes, out.data(), nullptr, mode));
     return out;
+}
+
+std::size_t ForeignUtf8Size(const TextStore &store, std::size_t offset, std::size_t length)
+{
+    SizeSink sink;
+    walkForeign(store, offset, length, sink);
+    return sink.size;
+}
+
+std::size_t ForeignUtf8(const TextStore &store, std::size_t offset, std::size_t length, char *out)
+{
+    WriteSink sink{out};
+    walkForeign(store, offset, length, sink);
+    return std::size_t(sink.out - out);
+}
+
+std::size_t ForeignCut(const TextStore &store, std::size_t offset, std::size_t end)
+{
+    if (offset >= end)
+        return end;
+    std::size_t cut = std::min(CodePointBoundary(store, offset), end);
+    if (cut > 0 && cut < end && store.at(cut - 1) == '\r' && store.at(cut) == '\n')
+        ++cut;
+    return cut;
 }
 
 std::string Encode(std::u16string_view u)

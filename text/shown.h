@@ -65,6 +65,17 @@ std::size_t Decode(std::string_view bytes,
                    Mode mode = Mode::Shown);
 std::u16string Decode(std::string_view bytes, Mode mode = Mode::Shown);
 
+// The text for other programs (Mode::Foreign) as UTF-8, straight from the range of store
+// without a text of units between: a well-formed sequence is its own bytes, every break
+// '\n', and any other byte U+FFFD. ForeignUtf8 writes it to out, which has room for
+// ForeignUtf8Size bytes (three a byte always do), and answers the bytes written.
+std::size_t ForeignUtf8Size(const TextStore &store, std::size_t offset, std::size_t length);
+std::size_t ForeignUtf8(const TextStore &store, std::size_t offset, std::size_t length, char *out);
+// The first offset at or after offset (up to end) where a range may be cut so that the
+// ForeignUtf8 of its two parts is that of the whole: between code points, and not
+// between CR and LF.
+std::size_t ForeignCut(const TextStore &store, std::size_t offset, std::size_t end);
+
 // The bytes that units show: each '\n' (and U+2029, a paragraph break from outside)
 // becomes CR LF, a placeholder its byte, a pair its four bytes; any other lone surrogate
 // is written in UTF-8's form of its value, which decoding shows byte by byte, so nothing

@@ -6,6 +6,7 @@
 #include "clipboard.h"
 #include "editoraccessible.h"
 #include "exceptions.h"
+#include "x11selection.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -74,6 +75,7 @@ EditorView::EditorView(QWidget *parent)
 {
     static const bool accessible = (QAccessible::installFactory(&EditorAccessible::factory), true);
     Q_UNUSED(accessible);
+    X11Selection::Install();
     setAttribute(Qt::WA_InputMethodEnabled);
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -994,6 +996,7 @@ void EditorView::startDrag()
 {
     auto *drag = new QDrag(this);
     drag->setMimeData(selectionMimeData());
+    X11Selection::OfferDrag(drag->mimeData());
     const std::size_t start = selectionStart();
     const std::size_t end = selectionEnd();
     const std::size_t revision = m_document.revision();

@@ -26,9 +26,11 @@ wait_for 5 menu_gone || fail "Esc left the Edit menu open"
 selection_is clipboard 'kept' || fail "Ctrl+C without a selection changed the clipboard to '$(clipboard)'"
 shot after-clipboard
 
-# Bytes that are not UTF-8 reach other programs as U+FFFD, and the editor's own copy
-# keeps them.
-printf 'caf\xe9 \xff\r\nnext' >"$WORK/latin1.txt"
+# Bytes that are not UTF-8 reach other programs as U+FFFD, well-formed UTF-8 as it is
+# (U+2028 too, which the editing area shows as its bytes), and the editor's own copy
+# keeps them all.
+valid='\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xe2\x80\xa8'
+printf "caf\xe9 \xff $valid\r\nnext" >"$WORK/latin1.txt"
 keys ctrl+n
 click_tab 1
 keys ctrl+o
@@ -36,19 +38,19 @@ answer_file_dialog "Open" "$WORK/latin1.txt"
 keys ctrl+a ctrl+c
 wait_for 5 bash -c "xclip -o -selection clipboard | grep -q next" || fail "Ctrl+C did not copy the file's text"
 clipboard >"$WORK/copied"
-expect_bytes "$WORK/copied" 'caf\xef\xbf\xbd \xef\xbf\xbd\nnext'
+expect_bytes "$WORK/copied" "caf\xef\xbf\xbd \xef\xbf\xbd $valid\nnext"
 # What GTK and other X11 programs ask for: the same Unicode text under every text name.
 targets=$(xclip -o -selection clipboard -t TARGETS)
 for target in UTF8_STRING text/plain 'text/plain;charset=utf-8' application/x-quillora-bytes; do
     grep -qxF "$target" <<<"$targets" || fail "the clipboard does not offer $target: $targets"
 done
-for target in UTF8_STRING 'text/plain;charset=utf-8'; do
+for target in UTF8_STRING text/plain 'text/plain;charset=utf-8'; do
     xclip -o -selection clipboard -t "$target" >"$WORK/as-target"
-    expect_bytes "$WORK/as-target" 'caf\xef\xbf\xbd \xef\xbf\xbd\nnext'
+    expect_bytes "$WORK/as-target" "caf\xef\xbf\xbd \xef\xbf\xbd $valid\nnext"
 done
 keys ctrl+End ctrl+v ctrl+s
 wait_for 5 grep -q nextcaf "$WORK/latin1.txt" || fail "Ctrl+V and Ctrl+S did not write the pasted text"
-expect_bytes "$WORK/latin1.txt" 'caf\xe9 \xff\r\nnextcaf\xe9 \xff\r\nnext'
+expect_bytes "$WORK/latin1.txt" "caf\xe9 \xff $valid\r\nnextcaf\xe9 \xff $valid\r\nnext"
 
 # Text from another program, by Ctrl+V and by the middle button: every character as it was
 # sent (those past U+FFFF too), bytes that are not UTF-8 as U+FFFD as Qt's own decoder makes

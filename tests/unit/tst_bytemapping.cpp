@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "bytemapping.h"
+#include "textstore.h"
 
 #include <QTest>
 
@@ -69,6 +70,9 @@ private slots:
     void foreignTextTakesEveryBreak();
     void foreignTextReadsTheBytesAsUtf8_data();
     void foreignTextReadsTheBytesAsUtf8();
+    void foreignUtf8IsTheForeignTextInUtf8_data();
+    void foreignUtf8IsTheForeignTextInUtf8();
+    void foreignUtf8OfRandomRanges();
 };
 
 void tst_ByteMapping::decodes_data()
@@ -183,6 +187,77 @@ void tst_ByteMapping::foreignTextReadsTheBytesAsUtf8()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, foreign);
     QCOMPARE(ForeignTextFromBytes(bytes.toStdString()), foreign);
+}
+
+// What other programs get as UTF-8, made from the store's chunks, against the text they
+// got as a QString encoded by Qt: whatever the chunks' seams cut (a sequence, CR LF).
+void tst_ByteMapping::foreignUtf8IsTheForeignTextInUtf8_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("every byte in context") << bytesOf(everyByteInContext());
+    QTest::newRow("every code point") << bytesOf(everyCodePoint());
+    QTest::newRow("cut and invalid at the end") << QByteArray("ab\r\n\xf0\x9f\x98\x80\xe2\x82");
+    QTest::newRow("lone CR at the end") << QByteArray("line\r");
+    QTest::newRow("empty") << QByteArray();
+}
+
+void tst_ByteMapping::foreignUtf8IsTheForeignTextInUtf8()
+{
+    QFETCH(QByteArray, bytes);
+    const std::string text = bytes.toStdString();
+    const QByteArray expected = ForeignTextFromBytes(text).toUtf8();
+    for (const std::size_t chunkSize : {std::size_t(2),
+                                        std::size_t(3),
+                                        std::size_t(5),
+                                        std::size_t(7),
+                                        TextStore::DefaultChunkSize}) {
+        const TextStore store(text, chunkSize);
+        const QByteArray foreign = ForeignUtf8FromBytes(store, 0, store.size());
+        if (foreign != expected) {
+            qsizetype at = 0;
+            while (at < foreign.size() && at < expected.size() && foreign[at] == expected[at])
+                ++at;
+            QFAIL(qPrintable(QStringLiteral("chunks of %1: differs at %2: %3, expected %4")
+                                 .arg(chunkSize)
+                                 .arg(at)
+                                 .arg(QString::fromLatin1(foreign.mid(at, 8).toHex(' ')),
+                                      QString::fromLatin1(expected.mid(at, 8).toHex(' ')))));
+        }
+    }
+}
+
+void tst_ByteMapping::foreignUtf8OfRandomRanges()
+{
+    std::mt19937 random(20270102);
+    // Mostly bytes that start, continue or break sequences, so that seams cut them.
+    const std::string alphabet = "a\r\n\x80\x8f\xa0\xbf\xc2\xc3\xe0\xe2\xed\xef\xf0\xf4\xff";
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    std::uniform_int_distribution<std::size_t> length(0, 200);
+    std::uniform_int_distribution<std::size_t> chunk(2, 9);
+    for (int round = 0; round < 5000; ++round) {
+        std::string bytes(length(random), '\0');
+        for (char &c : bytes)
+            c = alphabet[pick(random)];
+        const TextStore store(bytes, chunk(random));
+        const std::size_t offset =
+            std::uniform_int_distribution<std::size_t>(0, bytes.size())(random);
+        const std::size_t count =
+            std::uniform_int_distribution<std::size_t>(0, bytes.size() - offset)(random);
+        const QByteArray expected = ForeignTextFromBytes(bytes.substr(offset, count)).toUtf8();
+        // Made in parts, as an incremental transfer sends it, cut where ForeignCut allows.
+        QByteArray parts;
+        const std::size_t end = offset + count;
+        for (std::size_t from = offset; from < end;) {
+            const std::size_t to = Shown::ForeignCut(store, from + 1 + random() % 4, end);
+            parts += ForeignUtf8FromBytes(store, from, to - from);
+            from = to;
+        }
+        if (ForeignUtf8FromBytes(store, offset, count) != expected || parts != expected)
+            QFAIL(qPrintable(QStringLiteral("bytes %1 of %2 (chunks of %3)")
+                                 .arg(offset)
+                                 .arg(bytesOf(bytes).toHex(' '))
+                                 .arg(store.chunkSize())));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_ByteMapping)

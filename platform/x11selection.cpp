@@ -1,0 +1,347 @@
+// SPDX-License-Identifier: MIT
+#include "x11selection.h"
+
+#include "bytemapping.h"
+#include "clipboard.h"
+#include "shown.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <list>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace {
+
+struct FreeDeleter
+{
+    void operator()(void *p) const { std::free(p); }
+};
+
+// The bytes of text one piece of a transfer is made from: small enough that the
+// requestor's buffer and the server's copy stay modest, large enough that the round trip
+// for each piece costs little beside its bytes.
+constexpr std::size_t PieceBytes = 4 * 1024 * 1024;
+// A requestor that takes no piece for this long has gone or given up.
+constexpr int StalledMilliseconds = 10000;
+
+// What a target asks for: the text as UTF-8, as Latin-1 (ICCCM's STRING, as Qt gives
+// it), or the editor's own bytes.
+enum class Kind { Utf8, Latin1, Bytes };
+
+class Sender : public QObject, public QAbstractNativeEventFilter
+{
+public:
+    explicit Sender(xcb_connection_t *connection)
+        : QObject(QCoreApplication::instance())
+        , m_connection(connection)
+    {
+        // Room for the request's own fields (and the big-requests length) in every piece.
+        m_maxData = std::size_t(xcb_get_maximum_request_length(connection)) * 4 - 64;
+        m_stalled.setInterval(1000);
+        connect(&m_stalled, &QTimer::timeout, this, [this] { dropStalled(); });
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+
+    // Goes with the application, after Qt's connection: no request is sent then, and the
+    // filter's own destructor takes it off.
+    ~Sender() override = default;
+
+    void offerDrag(const QMimeData *data) { m_drag = data; }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        switch (event->response_type & 0x7F) {
+        case XCB_SELECTION_REQUEST:
+            return request(*reinterpret_cast<const xcb_selection_request_event_t *>(event));
+        case XCB_PROPERTY_NOTIFY:
+            return propertyChanged(*reinterpret_cast<const xcb_property_notify_event_t *>(event));
+        default:
+            return false;
+        }
+    }
+
+private:
+    enum Atom {
+        Incr,
+        XdndSelection,
+        Clipboard,
+        Utf8String,
+        Text,
+        TextPlain,
+        TextPlainUtf8,
+        Bytes,
+        AtomCount
+    };
+
+    struct Transfer
+    {
+        xcb_window_t requestor;
+        xcb_atom_t property;
+        xcb_atom_t type;
+        Kind kind;
+        TextRange text;   // shares the chunks: later edits copy theirs
+        std::size_t next; // offset of the first byte not yet sent
+        QByteArray buffer = {};
+        QElapsedTimer idle;
+    };
+    using Transfers = std::list<Transfer>;
+
+    // Asked when the first request comes, not at start-up.
+    void internAtoms()
+    {
+        static constexpr std::array<std::string_view, AtomCount> names = {
+            "INCR",
+            "XdndSelection",
+            "CLIPBOARD",
+            "UTF8_STRING",
+            "TEXT",
+            "text/plain",
+            "text/plain;charset=utf-8",
+            "application/x-quillora-bytes"};
+        std::array<xcb_intern_atom_cookie_t, AtomCount> cookies{};
+        for (std::size_t i = 0; i < AtomCount; ++i)
+            cookies[i] =
+                xcb_intern_atom(m_connection, 0, uint16_t(names[i].size()), names[i].data());
+        for (std::size_t i = 0; i < AtomCount; ++i) {
+            const std::unique_ptr<xcb_intern_atom_reply_t, FreeDeleter> reply(
+                xcb_intern_atom_reply(m_connection, cookies[i], nullptr));
+            m_atoms[i] = reply ? reply->atom : XCB_NONE;
+        }
+        m_interned = true;
+    }
+
+    // Our data for a selection, when Qt holds it for us.
+    const QMimeData *offered(xcb_atom_t selection) const
+    {
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        if (selection == m_atoms[XdndSelection])
+            return m_drag.data();
+        if (selection == m_atoms[Clipboard] && clipboard->ownsClipboard())
+            return clipboard->mimeData(QClipboard::Clipboard);
+        if (selection == XCB_ATOM_PRIMARY && clipboard->ownsSelection())
+            return clipboard->mimeData(QClipboard::Selection);
+        return nullptr;
+    }
+
+    std::optional<Kind> kindOf(xcb_atom_t target) const
+    {
+        if (target == XCB_NONE)
+            return std::nullopt;
+        if (target == m_atoms[Utf8String] || target == m_atoms[TextPlain] ||
+            target == m_atoms[TextPlainUtf8])
+            return Kind::Utf8;
+        if (target == XCB_ATOM_STRING || target == m_atoms[Text])
+            return Kind::Latin1;
+        if (target == m_atoms[Bytes])
+            return Kind::Bytes;
+        return std::nullopt;
+    }
+
+    bool request(const xcb_selection_request_event_t &event)
+    {
+        if (!m_interned)
+            internAtoms();
+        const std::optional<TextRange> text = TextRangeOf(offered(event.selection));
+        const std::optional<Kind> kind = kindOf(event.target);
+        if (!text || !kind)
+            return false;
+        // What surely fits in one request is Qt's to send (no byte becomes more than three).
+        const std::size_t most = *kind == Kind::Bytes ? text->length : 3 * text->length;
+        if (most <= m_maxData)
+            return false;
+        // A requestor of ICCCM's first version names no property: the target stands for it.
+        const xcb_atom_t property = event.property != XCB_NONE ? event.property : event.target;
+        // Its answers to a transfer started before are of no use now.
+        for (auto it = m_transfers.begin(); it != m_transfers.end(); ++it) {
+            if (it->requestor == event.requestor && it->property == property) {
+                finish(it);
+                break;
+            }
+        }
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        discard(xcb_change_window_attributes_checked(
+            m_connection, event.requestor, XCB_CW_EVENT_MASK, &mask));
+        // The size is a lower bound: a break of two bytes is sent as one.
+        const uint32_t lowerBound = uint32_t(std::min<std::size_t>(
+            *kind == Kind::Bytes ? text->length : text->length / 2, UINT32_MAX));
+        discard(xcb_change_property_checked(m_connection,
+                                            XCB_PROP_MODE_REPLACE,
+                                            event.requestor,
+                                            property,
+                                            m_atoms[Incr],
+                                            32,
+                                            1,
+                                            &lowerBound));
+        notify(event, property);
+        Transfer transfer{
+            event.requestor, property, event.target, *kind, *text, text->offset, {}, {}};
+        transfer.idle.start();
+        m_transfers.push_back(std::move(transfer));
+        m_stalled.start();
+        xcb_flush(m_connection);
+        return true;
+    }
+
+    void notify(const xcb_selection_request_event_t &event, xcb_atom_t property)
+    {
+        xcb_selection_notify_event_t notify{};
+        notify.response_type = XCB_SELECTION_NOTIFY;
+        notify.time = event.time;
+        notify.requestor = event.requestor;
+        notify.selection = event.selection;
+        notify.target = event.target;
+        notify.property = property;
+        discard(xcb_send_event_checked(m_connection,
+                                       0,
+                                       event.requestor,
+                                       XCB_EVENT_MASK_NO_EVENT,
+                                       reinterpret_cast<const char *>(&notify)));
+    }
+
+    // The requestor deleted the property: it has taken the piece before, or the INCR
+    // announcement. The next piece follows, and after the last an empty one.
+    bool propertyChanged(const xcb_property_notify_event_t &event)
+    {
+        const auto it =
+            std::find_if(m_transfers.begin(), m_transfers.end(), [&](const Transfer &t) {
+                return t.requestor == event.window && t.property == event.atom;
+            });
+        if (it == m_transfers.end())
+            return false;
+        if (event.state != XCB_PROPERTY_DELETE)
+            return true; // our own piece arriving
+        it->idle.restart();
+        const std::size_t end = it->text.offset + it->text.length;
+        QByteArray piece;
+        try {
+            piece = nextPiece(*it);
+        } catch (const std::exception &) {
+            piece.clear(); // out of memory: the requestor gets what was sent so far
+            it->next = end;
+        }
+        discard(xcb_change_property_checked(m_connection,
+                                            XCB_PROP_MODE_REPLACE,
+                                            it->requestor,
+                                            it->property,
+                                            it->type,
+                                            8,
+                                            uint32_t(piece.size()),
+                                            piece.constData()));
+        if (piece.isEmpty())
+            finish(it);
+        xcb_flush(m_connection);
+        return true;
+    }
+
+    QByteArray nextPiece(Transfer &t) const
+    {
+        const TextStore &store = t.text.text;
+        const std::size_t end = t.text.offset + t.text.length;
+        const std::size_t from = t.next;
+        if (from >= end)
+            return {};
+        if (t.kind == Kind::Bytes) {
+            const std::size_t to = std::min(end, from + std::min(PieceBytes, m_maxData));
+            QByteArray piece(qsizetype(to - from), Qt::Uninitialized);
+            store.copy(from, to - from, piece.data());
+            t.next = to;
+            return piece;
+        }
+        // No byte becomes more than three, and the cut moves on by at most four.
+        const std::size_t step = std::min(PieceBytes, m_maxData / 3 - 4);
+        const std::size_t to = Shown::ForeignCut(store, std::min(end, from + step), end);
+        // Made in the transfer's own buffer, its pages already in place after the first.
+        t.buffer.resize(qsizetype(3 * (to - from)));
+        t.buffer.resize(qsizetype(Shown::ForeignUtf8(store, from, to - from, t.buffer.data())));
+        t.next = to;
+        if (t.kind == Kind::Latin1)
+            return QString::fromUtf8(t.buffer).toLatin1();
+        return t.buffer;
+    }
+
+    void finish(Transfers::iterator it)
+    {
+        const xcb_window_t requestor = it->requestor;
+        m_transfers.erase(it);
+        const bool more = std::any_of(m_transfers.begin(),
+                                      m_transfers.end(),
+                                      [&](const Transfer &t) { return t.requestor == requestor; });
+        if (!more) {
+            const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
+            discard(xcb_change_window_attributes_checked(
+                m_connection, requestor, XCB_CW_EVENT_MASK, &none));
+        }
+        if (m_transfers.empty())
+            m_stalled.stop();
+        xcb_flush(m_connection);
+    }
+
+    void dropStalled()
+    {
+        for (auto it = m_transfers.begin(); it != m_transfers.end();) {
+            const auto next = std::next(it);
+            if (it->idle.hasExpired(StalledMilliseconds))
+                finish(it);
+            it = next;
+        }
+    }
+
+    // A requestor may be gone by the time a request reaches the server: the error is
+    // expected, and goes nowhere (Qt would print it).
+    void discard(xcb_void_cookie_t cookie) { xcb_discard_reply(m_connection, cookie.sequence); }
+
+    xcb_connection_t *const m_connection;
+    std::size_t m_maxData = 0;
+    bool m_interned = false;
+    std::array<xcb_atom_t, AtomCount> m_atoms{};
+    QPointer<const QMimeData> m_drag;
+    Transfers m_transfers;
+    QTimer m_stalled;
+};
+
+QPointer<Sender> &sender()
+{
+    static QPointer<Sender> instance;
+    return instance;
+}
+
+} // namespace
+
+namespace X11Selection {
+
+void Install()
+{
+    if (sender() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr || x11->connection() == nullptr)
+        return;
+    sender() = new Sender(x11->connection());
+}
+
+void OfferDrag(const QMimeData *data)
+{
+    if (sender())
+        sender()->offerDrag(data);
+}
+
+} // namespace X11Selection
