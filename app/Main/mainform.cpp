@@ -186,11 +186,13 @@ void TMainForm::buildMenus()
                 [menuBar = MainMenu1, text = QPointer<QWidget>(Memo1)] {
                     giveKeyboardBack(menuBar, text);
                 });
-        if (menuDesign.dropDown) {
-            connect(menu, &QMenu::aboutToShow, this, [this, dropDown = menuDesign.dropDown] {
-                Guard([&] { (this->*dropDown)(); });
+        connect(menu, &QMenu::aboutToShow, this, [this, dropDown = menuDesign.dropDown] {
+            Guard([&] {
+                Memo1->commitPreedit(); // a command never sees half-composed text
+                if (dropDown)
+                    (this->*dropDown)();
             });
-        }
+        });
         for (const MenuItemDesign &item : menuDesign.items) {
             if (item.action == nullptr) {
                 menu->addSeparator();
@@ -208,7 +210,10 @@ void TMainForm::buildMenus()
             }
             if (item.handler) {
                 connect(action, &QAction::triggered, this, [this, handler = item.handler] {
-                    Guard([&] { (this->*handler)(); });
+                    Guard([&] {
+                        Memo1->commitPreedit();
+                        (this->*handler)();
+                    });
                 });
             }
         }
@@ -221,7 +226,12 @@ void TMainForm::wireEvents()
         Guard([&] { Memo1Change(); });
     };
     TabSet1->OnChange = [this](int newTab, bool &allowChange) {
-        allowChange = Guard([&] { TabSet1Change(newTab, allowChange); }) && allowChange;
+        allowChange =
+            Guard([&] {
+                Memo1->commitPreedit(); // into the page being left, before its text is kept
+                TabSet1Change(newTab, allowChange);
+            }) &&
+            allowChange;
     };
     TabSet1->OnClick = [this](bool &completed) {
         completed = Guard([&] { TabSet1Click(); });
@@ -254,7 +264,11 @@ const TMainForm::Shortcut *TMainForm::shortcutFor(const QKeyEvent &event) const
 
 void TMainForm::runShortcut(const Shortcut &shortcut)
 {
-    if (shortcut.dropDown && !Guard([&] { (this->*shortcut.dropDown)(); }))
+    if (!Guard([&] {
+            Memo1->commitPreedit();
+            if (shortcut.dropDown)
+                (this->*shortcut.dropDown)();
+        }))
         return;
     if (shortcut.action->isEnabled())
         shortcut.action->trigger();

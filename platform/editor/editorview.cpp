@@ -26,6 +26,7 @@
 
 #include <climits>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -1283,6 +1284,20 @@ void EditorView::inputMethodEvent(QInputMethodEvent *event)
     m_preeditAttributes = event->attributes();
     viewport()->update();
     event->accept();
+}
+
+void EditorView::commitPreedit()
+{
+    if (m_preedit.isEmpty())
+        return;
+    // Typed here, not through the input method: it would deliver the text to whatever has
+    // the focus (an open menu, say). A reset then drops what the input method still holds,
+    // which would otherwise come back in the next page.
+    const QString composed = std::exchange(m_preedit, QString());
+    m_preeditAttributes.clear();
+    QGuiApplication::inputMethod()->reset();
+    viewport()->update();
+    replaceSelection(ByteMapping::Encode(composed), TextDocument::EditKind::Typing);
 }
 
 QVariant EditorView::inputMethodQuery(Qt::InputMethodQuery query) const

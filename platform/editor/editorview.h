@@ -80,6 +80,9 @@ public:
     virtual bool clipboardHasText() const;
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    // Types what the input method is composing into the text shown, and has the input
+    // method start afresh: before the program takes the text away or replaces it.
+    void commitPreedit();
 
 signals:
     // A user edit changed the text (never the program's own replacement).
