@@ -101,13 +101,9 @@ EditorView::~EditorView() = default;
 
 void EditorView::setText(TextStore text)
 {
-    if (!m_preedit.isEmpty()) {
-        // What is being composed belongs to the text it was typed in, never to the next.
-        m_preedit.clear();
-        m_preeditAttributes.clear();
-        if (hasFocus())
-            QGuiApplication::inputMethod()->reset();
-    }
+    // What is being composed belongs to the text it was typed in, never to the next.
+    if (!m_preedit.isEmpty())
+        resetInputMethod();
     const EditorAccessible::Change change =
         EditorAccessible::beforeEdit(this, 0, m_document.size());
     m_document.reset(std::move(text));
@@ -1267,6 +1263,19 @@ void EditorView::focusOutEvent(QFocusEvent *event)
 
 void EditorView::inputMethodEvent(QInputMethodEvent *event)
 {
+    if (!m_resetPreedit.isEmpty() &&
+        (!event->commitString().isEmpty() || !event->preeditString().isEmpty())) {
+        // IBus commits the text being composed when it is reset (in an engine's commit
+        // mode), after the text that it belonged to has been committed or dropped. Only
+        // that text, arriving at once, and only once.
+        const bool late = event->commitString() == std::exchange(m_resetPreedit, QString()) &&
+                          event->preeditString().isEmpty() && event->replacementLength() == 0 &&
+                          m_resetAge.elapsed() < 1000;
+        if (late) {
+            event->accept();
+            return;
+        }
+    }
     if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
         if (event->replacementLength() > 0 && selectionLength() == 0) {
             // The input method replaces text around the caret (within its line).
@@ -1293,11 +1302,19 @@ void EditorView::commitPreedit()
     // Typed here, not through the input method: it would deliver the text to whatever has
     // the focus (an open menu, say). A reset then drops what the input method still holds,
     // which would otherwise come back in the next page.
-    const QString composed = std::exchange(m_preedit, QString());
-    m_preeditAttributes.clear();
-    QGuiApplication::inputMethod()->reset();
-    viewport()->update();
+    const QString composed = m_preedit;
+    resetInputMethod();
     replaceSelection(ByteMapping::Encode(composed), TextDocument::EditKind::Typing);
+}
+
+void EditorView::resetInputMethod()
+{
+    m_resetPreedit = std::exchange(m_preedit, QString());
+    m_preeditAttributes.clear();
+    m_resetAge.start();
+    if (hasFocus())
+        QGuiApplication::inputMethod()->reset();
+    viewport()->update();
 }
 
 QVariant EditorView::inputMethodQuery(Qt::InputMethodQuery query) const

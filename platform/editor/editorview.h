@@ -6,6 +6,7 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QPoint>
 #include <QRect>
@@ -170,6 +171,8 @@ private:
     std::size_t snapped(std::size_t offset) const;
     void moveCaret(std::size_t to, bool select);
     void replaceSelection(std::string_view bytes, TextDocument::EditKind kind);
+    // Drops what is being composed and resets the input method.
+    void resetInputMethod();
     // Everything an edit of the lines firstLine to lastLine changes.
     void afterEdit(std::size_t firstLine, std::size_t lastLine = LayoutCache::AllLines);
     struct Range
@@ -228,4 +231,8 @@ private:
 
     QString m_preedit;
     QList<QInputMethodEvent::Attribute> m_preeditAttributes;
+    // What was being composed when the input method was reset, and since when: some
+    // commit it on a reset, after the text it belonged to has gone.
+    QString m_resetPreedit;
+    QElapsedTimer m_resetAge;
 };

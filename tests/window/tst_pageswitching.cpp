@@ -216,6 +216,11 @@ void tst_PageSwitching::compositionIsTypedIntoItsOwnPage()
         QVERIFY(f->modified(0));
         QCOMPARE(bytes(f->memoText()), QByteArray());
         QVERIFY(!f->modified(1));
+        // IBus, reset in an engine's commit mode, commits the same text once more.
+        QInputMethodEvent late;
+        late.setCommitString(QStringLiteral("\u304b\u306a"));
+        QApplication::sendEvent(f->form->Memo1, &late);
+        QCOMPARE(bytes(f->memoText()), QByteArray());
         f->type(QStringLiteral("z"));
         QCOMPARE(bytes(f->memoText()), QByteArray("z"));
         return;
