@@ -2,6 +2,7 @@
 #include "mainform.h"
 
 #include "application.h"
+#include "centring.h"
 #include "clipboard.h"
 #include "font.h"
 #include "memo.h"
@@ -17,7 +18,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
-#include <QScreen>
 #include <QSessionManager>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -165,9 +165,7 @@ void TMainForm::buildDesign()
     Clipboard = new TClipboard(this);
     Memo1->UseClipboard(Clipboard);
 
-    resize(397, 360);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    SetFrameSizeAndCentre(*this, QSize(397, 360));
 }
 
 void TMainForm::buildMenus()

@@ -65,7 +65,7 @@ painted_box() {
     read -r w h x y <<<"$(convert "$WORK/composing.png" -crop "${NAVY_W}x$NAVY_H+$NAVY_X+$NAVY_Y" +repage \
         -fill 'rgb(0,0,128)' -draw "rectangle $((cx - WINDOW_X - NAVY_X)),$((cy - WINDOW_Y - NAVY_Y)) $((cx + cw - WINDOW_X - NAVY_X)),$((cy + ch - WINDOW_Y - NAVY_Y))" \
         -bordercolor 'rgb(0,0,128)' -border 1 -fuzz 8% -format '%@' info: | tr 'x+' '  ')"
-    [[ -n "$y" && $w -lt $NAVY_W ]] || return 1
+    [[ -n "$y" ]] && ((w > 0 && h > 0 && w < NAVY_W)) || return 1
     x=$((x - 1 + WINDOW_X + NAVY_X))
     y=$((y - 1 + WINDOW_Y + NAVY_Y))
     echo "$x $y $((x + w - 1)) $((y + h - 1))"
