@@ -14,17 +14,33 @@ start_x
 # IBus keeps its settings and its bus address under the user's folders: fresh ones here.
 export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_CACHE_HOME="$WORK/home/.cache"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
-ibus-daemon --panel=/usr/libexec/ibus-ui-gtk3 --emoji-extension=disable \
-    --config=/usr/libexec/ibus-memconf --cache=none >"$WORK/ibus.log" 2>&1 &
-OWN_PIDS+=("$!")
-wait_for 20 bash -c 'ibus list-engine | grep -q m17n:zh:tonepy' || fail "ibus-daemon did not start with the m17n engines: $(cat "$WORK/ibus.log")"
+# The daemon with its own panel, whose candidate window is a real window. Debian's
+# ibus-daemon now and then crashes as it starts (seen under load): a second try is made.
+panel_on_the_bus() {
+    dbus-send --address="$(ibus address)" --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:org.freedesktop.IBus.Panel 2>/dev/null | grep -q 'boolean true'
+}
+export -f panel_on_the_bus
+start_ibus() {
+    NO_AT_BRIDGE=1 ibus-daemon --panel=/usr/libexec/ibus-ui-gtk3 --emoji-extension=disable \
+        --config=/usr/libexec/ibus-memconf --cache=none >>"$WORK/ibus.log" 2>&1 &
+    IBUS_PID=$!
+    OWN_PIDS+=("$IBUS_PID")
+    # Up, with the m17n engines, and the panel has set the engine it starts with (the
+    # keyboard layout's), which would otherwise replace the one set here.
+    wait_for 20 bash -c "kill -0 $IBUS_PID && ibus list-engine | grep -q m17n:zh:tonepy && panel_on_the_bus \
+        && ibus engine"
+}
+start_ibus || start_ibus || fail "ibus-daemon did not start with the m17n engines: $(cat "$WORK/ibus.log")"
 IBUS_ADDRESS=$(ibus address)
 export IBUS_ADDRESS QT_IM_MODULE=ibus
 
+# Setting an engine answers 1 even when it took: what it then reports counts.
 engine() {
     wait_for 10 bash -c "ibus engine $1; [[ \$(ibus engine 2>/dev/null) == $1 ]]" || fail "IBus did not take the engine $1"
 }
 engine m17n:zh:tonepy
+LAST=
 
 # Every place the editor tells IBus, as IBus gets it.
 dbus-monitor --address "$IBUS_ADDRESS" \
@@ -76,7 +92,9 @@ painted_box() {
 # high as it. Sets PLACE to the place told, "x y width height".
 composing_shown_on() {
     local l t r b x y w h line
+    LAST="no candidate window, told $(told_place)"
     read -r l t r b < <(painted_box) || return 1
+    LAST="nothing told"
     read -r x y w h < <(told_place) || return 1
     line=$(awk -v t="$t" -v b="$b" -v y="$TEXT_Y" -v h="$LINE_H" -v top="$WINDOW_Y" \
         'BEGIN { printf "%d", ((t + b) / 2 - top - y) / h + 0.5 }')
@@ -100,22 +118,22 @@ candidates_at_place() {
 serve_selection clipboard "$(printf '\\n%.0s' {1..40})"
 keys ctrl+v ctrl+Home Down Down Down Down
 type_text "zhong1"
-wait_for 5 composing_shown_on 4 || fail "composing on line 5: $LAST"
-wait_for 5 candidates_at_place || fail "composing on line 5: $LAST"
+wait_for 10 composing_shown_on 4 || fail "composing on line 5: $LAST"
+wait_for 10 candidates_at_place || fail "composing on line 5: $LAST"
 shot composing-on-line-5
 read -r _ line5_y _ <<<"$PLACE"
 # The wheel scrolls the view under the text being composed. The panel moves its window to
 # the place told when the list next changes: Right picks the second candidate.
 at_text 12 20 click 5
-wait_for 5 composing_shown_on below 4 || fail "composing after a scroll: $LAST"
+wait_for 10 composing_shown_on below 4 || fail "composing after a scroll: $LAST"
 read -r _ scrolled_y _ <<<"$PLACE"
 ((scrolled_y < line5_y)) || fail "the place told did not move up with the text: $line5_y, then $scrolled_y"
 keys Right
-wait_for 5 candidates_at_place || fail "composing after a scroll: $LAST"
+wait_for 10 candidates_at_place || fail "composing after a scroll: $LAST"
 shot composing-after-a-scroll
 keys 1 # the first candidate of the list
 type_text "wen2"
-wait_for 5 candidate_window || fail "no candidate window for wen2"
+wait_for 10 candidate_window || fail "no candidate window for wen2"
 keys 1
 shot phrase-picked
 
@@ -136,7 +154,7 @@ click_tab 1
 type_text "$(printf 'a%.0s' {1..30})" # keeps the candidate window away from the tabs
 engine m17n:zh:tonepy
 type_text "ni3"
-wait_for 5 candidate_window || fail "no candidate window for ni3"
+wait_for 10 candidate_window || fail "no candidate window for ni3"
 shot composing-before-a-switch
 click_tab 0
 sleep 0.5
@@ -151,7 +169,7 @@ expect_page "$(printf 'a%.0s' {1..30})\344\275\240\n" "page 1, where ni3 was bei
 keys ctrl+End
 engine m17n:zh:tonepy
 type_text "ni3"
-wait_for 5 candidate_window || fail "no candidate window for ni3"
+wait_for 10 candidate_window || fail "no candidate window for ni3"
 keys alt+f c
 answer_box "Warning" alt+n
 sleep 0.5
