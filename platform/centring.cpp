@@ -10,6 +10,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -90,12 +91,19 @@ std::optional<QMargins> x11FrameToCome(xcb_window_t window)
         property(c, root, atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 1);
     if (!supportingCheck || xcb_get_property_value_length(supportingCheck.get()) == 0)
         return QMargins(); // no window manager: the window is its own frame
+    const xcb_atom_t asking = atom(c, "_NET_REQUEST_FRAME_EXTENTS");
+    const auto supported = property(c, root, atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 4096);
+    if (!supported || supported->format != 32)
+        return std::nullopt;
+    const auto *names = static_cast<const xcb_atom_t *>(xcb_get_property_value(supported.get()));
+    if (std::find(names, names + supported->value_len, asking) == names + supported->value_len)
+        return std::nullopt; // a window manager that would not answer
     const xcb_atom_t extents = atom(c, "_NET_FRAME_EXTENTS");
     xcb_client_message_event_t request{};
     request.response_type = XCB_CLIENT_MESSAGE;
     request.format = 32;
     request.window = window;
-    request.type = atom(c, "_NET_REQUEST_FRAME_EXTENTS");
+    request.type = asking;
     xcb_send_event(c,
                    0,
                    root,
