@@ -92,7 +92,7 @@ painted_box() {
 # high as it. Sets PLACE to the place told, "x y width height".
 composing_shown_on() {
     local l t r b x y w h line
-    LAST="no candidate window, told $(told_place)"
+    LAST="nothing painted or no candidate window, told $(told_place)"
     read -r l t r b < <(painted_box) || return 1
     LAST="nothing told"
     read -r x y w h < <(told_place) || return 1
@@ -123,7 +123,7 @@ wait_for 10 candidates_at_place || fail "composing on line 5: $LAST"
 shot composing-on-line-5
 read -r _ line5_y _ <<<"$PLACE"
 # The wheel scrolls the view under the text being composed. The panel moves its window to
-# the place told when the list next changes: Right picks the second candidate.
+# the place told when the list next changes: Right moves its highlight.
 at_text 12 20 click 5
 wait_for 10 composing_shown_on below 4 || fail "composing after a scroll: $LAST"
 read -r _ scrolled_y _ <<<"$PLACE"
@@ -157,7 +157,7 @@ type_text "ni3"
 wait_for 10 candidate_window || fail "no candidate window for ni3"
 shot composing-before-a-switch
 click_tab 0
-sleep 0.5
+sleep 0.5 # for a late commit from IBus to come
 engine m17n:t:latn-post
 type_text "z"
 expect_page "zcaf\303\251 \n\n\n\n\344\270\255\346\226\207$(printf '\\n%.0s' {1..36})" "a key on page 0 after switching away while composing"
@@ -181,4 +181,5 @@ keys alt+F4
 answer_box "Warning" alt+n
 answer_box "Warning" alt+n
 expect_exit
+expect_quiet_log
 echo "inputmethod: passed"
