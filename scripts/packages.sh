@@ -7,6 +7,7 @@ PACKAGE_PACKAGES=(dpkg-dev file)
 TEST_PACKAGES=(xvfb xauth x11-utils xdotool xclip openbox imagemagick desktop-file-utils appstream lintian libglib2.0-bin fonts-dejavu-core strace
                clang libclang-rt-14-dev attr acl libbenchmark-dev unicode-data
                dbus-bin at-spi2-core python3-gi gir1.2-atspi-2.0
-               weston libweston-10-dev wl-clipboard gir1.2-gtk-3.0)
+               weston libweston-10-dev wl-clipboard gir1.2-gtk-3.0
+               ibus ibus-m17n m17n-db)
 # The typing-latency row of the benchmark: its own X server, window manager and X clients.
 LATENCY_PACKAGES=(xvfb xauth openbox xdotool xclip libx11-dev libxext-dev libxtst-dev)

@@ -2,6 +2,7 @@
 #include "mainform.h"
 
 #include "application.h"
+#include "centring.h"
 #include "clipboard.h"
 #include "font.h"
 #include "memo.h"
@@ -17,7 +18,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
-#include <QScreen>
 #include <QSessionManager>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -165,9 +165,7 @@ void TMainForm::buildDesign()
     Clipboard = new TClipboard(this);
     Memo1->UseClipboard(Clipboard);
 
-    resize(397, 360);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    SetFrameSizeAndCentre(*this, QSize(397, 360));
 }
 
 void TMainForm::buildMenus()
@@ -186,11 +184,13 @@ void TMainForm::buildMenus()
                 [menuBar = MainMenu1, text = QPointer<QWidget>(Memo1)] {
                     giveKeyboardBack(menuBar, text);
                 });
-        if (menuDesign.dropDown) {
-            connect(menu, &QMenu::aboutToShow, this, [this, dropDown = menuDesign.dropDown] {
-                Guard([&] { (this->*dropDown)(); });
+        connect(menu, &QMenu::aboutToShow, this, [this, dropDown = menuDesign.dropDown] {
+            Guard([&] {
+                Memo1->commitPreedit(); // a command never sees half-composed text
+                if (dropDown)
+                    (this->*dropDown)();
             });
-        }
+        });
         for (const MenuItemDesign &item : menuDesign.items) {
             if (item.action == nullptr) {
                 menu->addSeparator();
@@ -208,7 +208,10 @@ void TMainForm::buildMenus()
             }
             if (item.handler) {
                 connect(action, &QAction::triggered, this, [this, handler = item.handler] {
-                    Guard([&] { (this->*handler)(); });
+                    Guard([&] {
+                        Memo1->commitPreedit();
+                        (this->*handler)();
+                    });
                 });
             }
         }
@@ -221,7 +224,12 @@ void TMainForm::wireEvents()
         Guard([&] { Memo1Change(); });
     };
     TabSet1->OnChange = [this](int newTab, bool &allowChange) {
-        allowChange = Guard([&] { TabSet1Change(newTab, allowChange); }) && allowChange;
+        allowChange =
+            Guard([&] {
+                Memo1->commitPreedit(); // into the page being left, before its text is kept
+                TabSet1Change(newTab, allowChange);
+            }) &&
+            allowChange;
     };
     TabSet1->OnClick = [this](bool &completed) {
         completed = Guard([&] { TabSet1Click(); });
@@ -254,7 +262,11 @@ const TMainForm::Shortcut *TMainForm::shortcutFor(const QKeyEvent &event) const
 
 void TMainForm::runShortcut(const Shortcut &shortcut)
 {
-    if (shortcut.dropDown && !Guard([&] { (this->*shortcut.dropDown)(); }))
+    if (!Guard([&] {
+            Memo1->commitPreedit();
+            if (shortcut.dropDown)
+                (this->*shortcut.dropDown)();
+        }))
         return;
     if (shortcut.action->isEnabled())
         shortcut.action->trigger();

@@ -27,6 +27,7 @@
 
 #include <climits>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -104,13 +105,9 @@ EditorView::~EditorView() = default;
 
 void EditorView::setText(TextStore text)
 {
-    if (!m_preedit.isEmpty()) {
-        // What is being composed belongs to the text it was typed in, never to the next.
-        m_preedit.clear();
-        m_preeditAttributes.clear();
-        if (hasFocus())
-            QGuiApplication::inputMethod()->reset();
-    }
+    // What is being composed belongs to the text it was typed in, never to the next.
+    if (!m_preedit.isEmpty())
+        resetInputMethod();
     m_editing.reset(std::move(text));
     m_layouts.clear();
     m_widest = 0;
@@ -1138,6 +1135,19 @@ void EditorView::focusOutEvent(QFocusEvent *event)
 
 void EditorView::inputMethodEvent(QInputMethodEvent *event)
 {
+    if (!m_resetPreedit.isEmpty() &&
+        (!event->commitString().isEmpty() || !event->preeditString().isEmpty())) {
+        // IBus commits the text being composed when it is reset (in an engine's commit
+        // mode), after the text that it belonged to has been committed or dropped. Only
+        // that text, arriving at once, and only once.
+        const bool late = event->commitString() == std::exchange(m_resetPreedit, QString()) &&
+                          event->preeditString().isEmpty() && event->replacementLength() == 0 &&
+                          m_resetAge.elapsed() < 1000;
+        if (late) {
+            event->accept();
+            return;
+        }
+    }
     if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
         if (event->replacementLength() > 0 && selectionLength() == 0) {
             // The input method replaces text around the caret (within its line).
@@ -1155,6 +1165,28 @@ void EditorView::inputMethodEvent(QInputMethodEvent *event)
     m_preeditAttributes = event->attributes();
     viewport()->update();
     event->accept();
+}
+
+void EditorView::commitPreedit()
+{
+    if (m_preedit.isEmpty())
+        return;
+    // Typed here, not through the input method: it would deliver the text to whatever has
+    // the focus (an open menu, say). A reset then drops what the input method still holds,
+    // which would otherwise come back in the next page.
+    const QString composed = m_preedit;
+    resetInputMethod();
+    replaceSelection(ByteMapping::Encode(composed), TextDocument::EditKind::Typing);
+}
+
+void EditorView::resetInputMethod()
+{
+    m_resetPreedit = std::exchange(m_preedit, QString());
+    m_preeditAttributes.clear();
+    m_resetAge.start();
+    if (hasFocus())
+        QGuiApplication::inputMethod()->reset();
+    viewport()->update();
 }
 
 QVariant EditorView::inputMethodQuery(Qt::InputMethodQuery query) const

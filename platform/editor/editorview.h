@@ -8,6 +8,7 @@
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QPoint>
 #include <QRect>
@@ -86,6 +87,9 @@ public:
     virtual void fetchText(QClipboard::Mode mode, std::function<void(std::string_view)> paste);
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    // Types what the input method is composing into the text shown, and has the input
+    // method start afresh: before the program takes the text away or replaces it.
+    void commitPreedit();
 
 signals:
     // A user edit changed the text (never the program's own replacement).
@@ -163,6 +167,8 @@ private:
     // Makes a planned edit, with what the accessible text and the screen need around it.
     void apply(const Editing::Edit &edit);
     void erase(Editing::Erase erase);
+    // Drops what is being composed and resets the input method.
+    void resetInputMethod();
     // Everything an edit of the lines firstLine to lastLine changes.
     void afterEdit(std::size_t firstLine, std::size_t lastLine = LayoutCache::AllLines);
     using Range = Editing::Range;
@@ -213,4 +219,8 @@ private:
 
     QString m_preedit;
     QList<QInputMethodEvent::Attribute> m_preeditAttributes;
+    // What was being composed when the input method was reset, and since when: some
+    // commit it on a reset, after the text it belonged to has gone.
+    QString m_resetPreedit;
+    QElapsedTimer m_resetAge;
 };

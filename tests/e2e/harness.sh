@@ -53,7 +53,8 @@ start_x() {
     kill -0 "$xvfb" 2>/dev/null || fail "Xvfb died"
     wait_for 10 xdpyinfo || fail "the X server on $DISPLAY does not answer"
     openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
-    OWN_PIDS+=("$!")
+    WM_PID=$!
+    OWN_PIDS+=("$WM_PID")
     wait_for 10 window_manager_running || fail "openbox did not start"
     export XDG_RUNTIME_DIR="$WORK/runtime" LANG=C.UTF-8 LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb
     mkdir -m 0700 "$XDG_RUNTIME_DIR"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# The About box, the save dialog and a message box open with their frames at the centre of
-# the screen, on the second showing as on the first.
+# The main window opens with its frame, title bar included, 397 x 360 and at the centre of
+# the screen, under a window manager and without one (then it is its own frame); the About
+# box, the save dialog and a message box open with their frames at the centre of the
+# screen, on the second showing as on the first.
 source "$(dirname "$0")/harness.sh"
 start_x
 start_app
@@ -44,6 +46,25 @@ check_showing() {
     focus "$MAIN_WINDOW"
 }
 
+# The frame of window $1 as the window manager has it: "width height".
+frame_size() {
+    local w h left right top bottom
+    read -r w h < <(xwininfo -id "$1" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')
+    read -r left right top bottom < <(xprop -id "$1" _NET_FRAME_EXTENTS | awk -F' = ' '{ gsub(",", ""); print $2 }')
+    echo "$((w + left + right)) $((h + top + bottom))"
+}
+# Passes when the main window's frame is the design's size and centred within half a
+# pixel (397 is odd).
+main_frame_as_designed() {
+    local dx dy
+    [[ "$(frame_size "$MAIN_WINDOW")" == "397 360" ]] || return 1
+    read -r dx dy < <(offset_of "$MAIN_WINDOW")
+    ((dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1))
+}
+wait_for 5 main_frame_as_designed ||
+    fail "the main window's frame is $(frame_size "$MAIN_WINDOW"), off the centre by $(offset_of "$MAIN_WINDOW") (twice the pixels)"
+shot main-window-framed
+
 for showing in 1 2; do
     keys alt+h a
     check_showing "About" Return $showing
@@ -61,5 +82,23 @@ done
 keys alt+F4
 answer_box "Warning" alt+n
 expect_exit
+expect_quiet_log
+
+# Without a window manager the window is its own frame: 397 x 360, at the screen's centre.
+kill "$WM_PID"
+wait_for 10 bash -c '! kill -0 '"$WM_PID"' 2>/dev/null' || fail "openbox did not end"
+(cd "$WORK" && exec "$QUILLORA") >"$APP_LOG" 2>&1 &
+APP_PID=$!
+wait_for 20 visible_window "QUILLORA 1.0" || fail "the main window did not appear without a window manager"
+MAIN_WINDOW=$(visible_window "QUILLORA 1.0")
+read -r screen_w screen_h < <(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1], d[2] }')
+bare=$(xwininfo -id "$MAIN_WINDOW" | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
+    /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }')
+[[ "$bare" == "$(((screen_w - 397) / 2)) $(((screen_h - 360) / 2)) 397 360" ]] ||
+    fail "without a window manager the main window is at $bare (x y width height), not 397 x 360 at the centre"
+shot main-window-bare
+kill "$APP_PID"
+wait "$APP_PID" 2>/dev/null || true
+APP_PID=
 expect_quiet_log
 echo "placement: passed"

@@ -15,6 +15,7 @@
 #include <QFontInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTest>
 #include <QWindow>
 
@@ -71,7 +72,10 @@ void tst_MainForm::windowDesign()
 {
     TMainForm &form = *f->form;
     QCOMPARE(form.windowTitle(), QStringLiteral("QUILLORA 1.0"));
-    QCOMPARE(form.size(), QSize(397, 360));
+    // The frame, as the platform draws it (offscreen: a fixed margin), is the design's.
+    QCOMPARE(form.frameGeometry().size(), QSize(397, 360));
+    QCOMPARE(form.size(), QSize(397, 360).shrunkBy(form.windowHandle()->frameMargins()));
+    QCOMPARE(form.frameGeometry().center(), form.screen()->availableGeometry().center());
     QCOMPARE(form.font().pixelSize(), 13);
     QVERIFY(!form.windowIcon().isNull());
     QVERIFY(form.windowIcon().cacheKey() != QApplication::windowIcon().cacheKey());

@@ -8,6 +8,7 @@
 #include "tabset.h"
 
 #include <QAction>
+#include <QInputMethodEvent>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -24,6 +25,8 @@ private slots:
     void pageAtTheCapacityTakesNoMoreAndOpensAgain();
     void failedSwitchLeavesEveryPageAsItWas_data();
     void failedSwitchLeavesEveryPageAsItWas();
+    void compositionIsTypedIntoItsOwnPage_data();
+    void compositionIsTypedIntoItsOwnPage();
 
 private:
     void wheel(int delta);
@@ -186,6 +189,55 @@ void tst_PageSwitching::failedSwitchLeavesEveryPageAsItWas()
     f->clickTab(0); // and the next switch goes through
     QCOMPARE(bytes(f->memoText()), QByteArray("zero\r\n"));
     QCOMPARE(bytes(Pages[1].Lines->Text()), bytes(shown));
+}
+
+void tst_PageSwitching::compositionIsTypedIntoItsOwnPage_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("a click on another tab") << QStringLiteral("tab");
+    QTest::newRow("File > Close") << QStringLiteral("close");
+    QTest::newRow("File > Open") << QStringLiteral("open");
+    QTest::newRow("Ctrl+O") << QStringLiteral("ctrl+o");
+}
+
+// What an input method is composing when a command takes the page's text away is typed
+// into that page first: the page is modified, its text holds it, and no other page gets it.
+void tst_PageSwitching::compositionIsTypedIntoItsOwnPage()
+{
+    QFETCH(QString, command);
+    f->form->FileNew->trigger();
+    QInputMethodEvent composing(QStringLiteral("\u304b\u306a"), {});
+    QApplication::sendEvent(f->form->Memo1, &composing);
+    QVERIFY(!f->modified(0));
+    const std::string composed = "\xe3\x81\x8b\xe3\x81\xaa";
+    if (command == QLatin1String("tab")) {
+        f->clickTab(1);
+        QCOMPARE(bytes(Pages[0].Lines->Text()), bytes(composed + "\r\n"));
+        QVERIFY(f->modified(0));
+        QCOMPARE(bytes(f->memoText()), QByteArray());
+        QVERIFY(!f->modified(1));
+        // IBus, reset in an engine's commit mode, commits the same text once more.
+        QInputMethodEvent late;
+        late.setCommitString(QStringLiteral("\u304b\u306a"));
+        QApplication::sendEvent(f->form->Memo1, &late);
+        QCOMPARE(bytes(f->memoText()), QByteArray());
+        f->type(QStringLiteral("z"));
+        QCOMPARE(bytes(f->memoText()), QByteArray("z"));
+        return;
+    } else if (command == QLatin1String("close")) {
+        f->dialogs.expectMessage(TModalResult::Cancel); // asked about the composed text
+        f->form->FileClose->trigger();
+        QCOMPARE(bytes(f->memoText()), bytes(composed));
+    } else {
+        f->dialogs.expectSave(std::nullopt); // saved first, as any change is: cancelled
+        if (command == QLatin1String("open"))
+            f->form->FileOpen->trigger();
+        else
+            f->key(Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(bytes(f->memoText()), bytes(composed));
+    }
+    QVERIFY(!f->modified(1));
+    QCOMPARE(bytes(Pages[1].Lines->Text()), QByteArray());
 }
 
 QTEST_MAIN(tst_PageSwitching)
