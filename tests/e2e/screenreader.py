@@ -3,7 +3,10 @@
 # A screen reader's side of the AT-SPI conversation with the editor, run by screenreader.sh:
 # finds the editing area of the process given, reads its text, caret and selection, and asks
 # every boundary type at the start, the middle and the end, each within a time bound, and
-# hears the events of typing, Backspace, Undo, a caret move and a selection.
+# hears the events of typing, Backspace, Undo, Redo, a caret move, selections, a paste and
+# an insert of its own into a selection. Two more modes serve the journey's page steps:
+# `hear PID LOG` writes every text event of the process to LOG, a line each, and
+# `tabs PID` prints the index of the one page tab that says it is selected.
 import subprocess
 import sys
 import time
@@ -106,21 +109,56 @@ def main():
     for kind in ("object:text-changed:insert", "object:text-changed:delete",
                  "object:text-caret-moved", "object:text-selection-changed"):
         listener.register(kind)
-    for key, expected in (("x", "object:text-changed:insert"),
-                          ("BackSpace", "object:text-changed:delete"),
-                          ("ctrl+z", "object:text-changed:"),
-                          ("Left", "object:text-caret-moved"),
-                          ("shift+Left", "object:text-selection-changed")):
+    def press(keys, expected):
         del heard[:]
-        subprocess.run(["xdotool", "key", key], check=True)
+        subprocess.run(["xdotool", "key"] + keys.split(), check=True)
         deadline = time.time() + BOUND
         while time.time() < deadline and not any(e.startswith(expected) for e in heard):
             GLib.MainContext.default().iteration(False)
             time.sleep(0.01)
         if not any(e.startswith(expected) for e in heard):
-            fail("after %s no %s event, only %s" % (key, expected, heard))
+            fail("after %s no %s event, only %s" % (keys, expected, heard))
+
+    for keys, expected in (("x", "object:text-changed:insert"),
+                           ("BackSpace", "object:text-changed:delete"),
+                           ("ctrl+z", "object:text-changed:insert"),
+                           ("ctrl+shift+z", "object:text-changed:delete"),
+                           ("ctrl+z", "object:text-changed:insert"),
+                           ("Left", "object:text-caret-moved"),
+                           ("shift+Left", "object:text-selection-changed"),
+                           ("ctrl+a", "object:text-selection-changed")):
+        press(keys, expected)
     subprocess.run(["xdotool", "key", "Right", "End"], check=True)
     count = timed("character count", Atspi.Text.get_character_count, area)  # the x is back
+    # A paste is told as an insert, and the text read afterwards holds it.
+    before = timed("the text", Atspi.Text.get_text, area, 0, count)
+    subprocess.run(["xdotool", "key", "ctrl+a", "ctrl+c", "End"], check=True)
+    time.sleep(0.3)  # the copy reaches the clipboard before the paste asks for it
+    press("ctrl+v", "object:text-changed:insert")
+    after = timed("the text", Atspi.Text.get_text, area, 0,
+                  timed("character count", Atspi.Text.get_character_count, area))
+    if after != before + before:
+        fail("after a paste of the whole text the text is %r" % after)
+    press("ctrl+z", "object:text-changed:delete")
+    # A reader's own insert keeps the user's selection, moved along with its text.
+    if not timed("set the selection", Atspi.Text.set_selection, area, 0, 1, 4):
+        fail("the selection could not be set")
+    press_inserted = Atspi.EditableText.insert_text(area, 0, "Q", 1)
+    if not press_inserted:
+        fail("the reader's insert was refused")
+    deadline = time.time() + BOUND
+    while time.time() < deadline:
+        selection = timed("the selection", Atspi.Text.get_selection, area, 0)
+        if (selection.start_offset, selection.end_offset) == (2, 5):
+            break
+        time.sleep(0.05)
+    else:
+        fail("after a reader's insert before it the selection is %d..%d, not 2..5"
+             % (selection.start_offset, selection.end_offset))
+    if timed("the text", Atspi.Text.get_text, area, 0, 1) != "Q":
+        fail("the reader's insert is not at the start")
+    Atspi.EditableText.delete_text(area, 0, 1)
+    subprocess.run(["xdotool", "key", "End"], check=True)
     # The editor still answers, and sees a selection made with the keyboard.
     subprocess.run(["xdotool", "key", "ctrl+a"], check=True)
     deadline = time.time() + 5
@@ -135,4 +173,56 @@ def main():
     print("every answer in time: %d questions" % (3 * len(boundaries) * 3))
 
 
-main()
+def application(pid):
+    deadline = time.time() + 20
+    while time.time() < deadline:
+        desktop = Atspi.get_desktop(0)
+        for i in range(desktop.get_child_count()):
+            app = desktop.get_child_at_index(i)
+            if app is not None and app.get_process_id() == pid:
+                return app
+        time.sleep(0.2)
+    fail("process %d is not on the accessibility bus" % pid)
+
+
+def page_tabs(node, depth, found):
+    if node is None or depth > 12:
+        return found
+    if node.get_role() == Atspi.Role.PAGE_TAB:
+        found.append(node)
+    for i in range(node.get_child_count()):
+        page_tabs(node.get_child_at_index(i), depth + 1, found)
+    return found
+
+
+def tabs(pid):
+    selected = [i for i, tab in enumerate(page_tabs(application(pid), 0, []))
+                if tab.get_state_set().contains(Atspi.StateType.SELECTED)]
+    print(" ".join(str(i) for i in selected))
+
+
+def hear(pid, log):
+    editing_area(pid)  # the bridge has the process's objects before the first event
+
+    def heard(event):
+        try:
+            source = event.source.get_process_id() if event.source is not None else -1
+        except GLib.Error as error:
+            source = str(error)
+        with open(log, "a") as out:
+            out.write("%s %d %d %s\n" % (event.type, event.detail1, event.detail2, source))
+
+    listener = Atspi.EventListener.new(heard)
+    for kind in ("object:text-changed:insert", "object:text-changed:delete"):
+        listener.register(kind)
+    with open(log, "a") as out:
+        out.write("ready\n")
+    Atspi.event_main()
+
+
+if sys.argv[1] == "tabs":
+    tabs(int(sys.argv[2]))
+elif sys.argv[1] == "hear":
+    hear(int(sys.argv[2]), sys.argv[3])
+else:
+    main()
