@@ -80,7 +80,8 @@ awk 'BEGIN { srand(7); n = 0; while (n < 10000000) {
 make_text() {
     case $1 in
     gib.txt) # the 10 MB lines again and again, a mebibyte short of the editor's capacity
-        for ((i = 0; i < 108; i++)); do cat "$work/ten.txt"; done | head -c $((1023 * 1048576)) >"$work/gib.txt" ;;
+        for ((i = 0; i < 108; i++)); do cat "$work/ten.txt"; done >"$work/gib.txt"
+        truncate -s $((1023 * 1048576)) "$work/gib.txt" ;;
     line.txt) head -c 1048576 /dev/zero | tr '\0' 'w' >"$work/line.txt" ;;
     hundred.txt) head -c 104857600 /dev/zero | tr '\0' 'w' >"$work/hundred.txt" ;;
     esac

@@ -88,11 +88,23 @@ EditorView::EditorView(QWidget *parent)
     });
     // A change leaves the layouts of the lines it touched stale; when it made or removed
     // line breaks, those of every line after it too. Edits, undo and redo alike.
+    // The line it starts in keeps the pieces before it that it left as they were.
     m_document.listen([this](const TextDocument::Change &change) {
+        const TextStore &store = m_document.store();
         const std::size_t last = change.lines == change.linesAfter
-                                     ? m_document.store().lineOf(change.offset + change.inserted)
+                                     ? store.lineOf(change.offset + change.inserted)
                                      : LayoutCache::AllLines;
-        m_layouts.invalidate(change.firstLine, last);
+        // (A step of several edits tells each after the last: the one furthest ahead is
+        // looked at in the final text, and the others forget what it cannot tell.)
+        std::size_t first = change.firstLine;
+        if (first < store.lineCount()) {
+            const std::size_t start = store.lineStart(first);
+            m_layouts.invalidateFrom(
+                store, first, change.offset > start ? change.offset - start : 0);
+            ++first;
+        }
+        if (last >= first)
+            m_layouts.invalidate(first, last);
     });
 }
 
@@ -904,7 +916,11 @@ void EditorView::keyPressEvent(QKeyEvent *event)
         event->ignore();
         return;
     }
-    if (handleEditKey(event)) {
+    // A character with no modifier but Shift is no command in any of Qt's key schemes:
+    // typed at once, without asking every command whether it is this key.
+    const bool plain =
+        !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier | Qt::GroupSwitchModifier));
+    if (!(plain && isTypedText(event)) && handleEditKey(event)) {
         event->accept();
         return;
     }

@@ -56,6 +56,26 @@ void LayoutCache::invalidate(std::size_t first, std::size_t last)
     }
 }
 
+void LayoutCache::invalidateFrom(const TextStore &store, std::size_t line, std::size_t byteInLine)
+{
+    const std::size_t start = store.lineStart(line);
+    const std::size_t length = store.findLineBreak(start) - start;
+    for (auto it = m_pieces.lower_bound({line, 0});
+         it != m_pieces.end() && it->first.first == line;) {
+        const Piece &piece = *it->second.piece;
+        const std::size_t k = it->first.second;
+        // Its bytes lie before the edit, and so do those that placed its start; its end is
+        // placed again by the bytes after it, which the edit may have changed.
+        if (piece.end <= byteInLine && pieceStart(store, start, length, k) == piece.start &&
+            pieceStart(store, start, length, k + 1) == piece.end) {
+            ++it;
+            continue;
+        }
+        m_uses.erase(it->second.use);
+        it = m_pieces.erase(it);
+    }
+}
+
 std::size_t LayoutCache::pieceCount(std::size_t lineLength)
 {
     return lineLength <= LongLine ? 1 : (lineLength + PieceBytes - 1) / PieceBytes;

@@ -51,6 +51,10 @@ public:
     // of every line from first on (an edit there moved them).
     void invalidate(std::size_t first, std::size_t last = AllLines);
     static constexpr std::size_t AllLines = std::size_t(-1);
+    // Forgets the pieces of a line that an edit at byteInLine changed, the store being the
+    // text after it: a piece that ends at or before the edit and whose ends fall where they
+    // fell is kept, so that typing along a long line lays out only the piece typed in.
+    void invalidateFrom(const TextStore &store, std::size_t line, std::size_t byteInLine);
     void clear();
 
     static std::size_t pieceCount(std::size_t lineLength);
