@@ -2,14 +2,16 @@
 # What a key costs in instructions, counted by callgrind: the real program under valgrind on
 # an X server of its own, a text opened and the caret put as the latency row puts it, then
 # KEYS keys typed with the count on, from the X event to the backing store's flush.
-#   bench/latency/keycost.sh BUILD_DIR [TEXT [KEYS [OUT]]]
+#   bench/latency/keycost.sh BUILD_DIR [TEXT [KEYS [OUT [PAUSE]]]]
 # TEXT: empty (default), 10mb (the caret in the middle) or line1mb (at the end of it).
 # Prints the instructions a key; OUT keeps callgrind's profile for callgrind_annotate.
+# PAUSE, the seconds between keys (0.3): longer shows what a key after a pause adds.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 text=${2:-empty}
 keys=${3:-20}
 out=${4:-}
+pause=${5:-0.3}
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -77,7 +79,7 @@ sleep 2
 callgrind_control -i on "$programPid" >/dev/null
 for ((k = 0; k < keys; k++)); do
     xdotool key x
-    sleep 0.3
+    sleep "$pause"
 done
 callgrind_control -i off "$programPid" >/dev/null
 callgrind_control -d "$programPid" >/dev/null
@@ -85,6 +87,6 @@ sleep 1
 kill "$programPid"
 wait "$programPid" 2>/dev/null || true
 profile=$(ls -S "$work"/callgrind.out* | head -n1)
-total=$(awk "/^(summary|totals):/ { print \$2; exit }" "$profile")
+total=$(awk "/^totals:/ { print \$2; exit }" "$profile")
 echo "$text: $keys keys, $total instructions, $((total / keys)) a key"
 [[ -z $out ]] || cp "$profile" "$out"

@@ -211,6 +211,10 @@ std::vector<EditorView::PlacedPiece> EditorView::placedPieces(std::size_t line) 
 
 qreal EditorView::lineWidth(std::size_t line) const
 {
+    // A line laid out whole knows its width: no search for where it starts and ends (the
+    // lines in view are measured at every paint).
+    if (const LayoutCache::Piece *piece = m_layouts.cached(line, 0); piece && piece->whole)
+        return piece->width;
     const TextStore &store = m_document.store();
     const std::size_t length = store.lineEnd(line) - store.lineStart(line);
     if (LayoutCache::pieceCount(length) == 1)

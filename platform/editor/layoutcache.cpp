@@ -66,7 +66,8 @@ void LayoutCache::invalidateFrom(const TextStore &store, std::size_t line, std::
         const std::size_t k = it->first.second;
         // Its bytes lie before the edit, and so do those that placed its start; its end is
         // placed again by the bytes after it, which the edit may have changed.
-        if (piece.end <= byteInLine && pieceStart(store, start, length, k) == piece.start &&
+        if (piece.end <= byteInLine && piece.whole == (pieceCount(length) == 1) &&
+            pieceStart(store, start, length, k) == piece.start &&
             pieceStart(store, start, length, k + 1) == piece.end) {
             ++it;
             continue;
@@ -157,6 +158,7 @@ LayoutCache::layOut(const TextStore &store, std::size_t line, std::size_t k) con
     auto piece = std::make_unique<Piece>();
     piece->start = pieceStart(store, start, length, k);
     piece->end = pieceStart(store, start, length, k + 1);
+    piece->whole = pieceCount(length) == 1;
     piece->text = DecodeWithOffsets(store.text(start + piece->start, piece->end - piece->start),
                                     piece->unitBytes);
 
@@ -178,6 +180,12 @@ LayoutCache::layOut(const TextStore &store, std::size_t line, std::size_t k) con
     piece->layout.endLayout();
     piece->width = textLine.isValid() ? textLine.naturalTextWidth() : 0;
     return piece;
+}
+
+const LayoutCache::Piece *LayoutCache::cached(std::size_t line, std::size_t k) const
+{
+    const auto found = m_pieces.find({line, k});
+    return found == m_pieces.end() ? nullptr : found->second.piece.get();
 }
 
 const LayoutCache::Piece &

@@ -37,6 +37,7 @@ public:
         std::vector<std::uint32_t> unitBytes; // byte offset of each unit in the piece, and the end
         QTextLayout layout;
         qreal width = 0;
+        bool whole = false; // the whole line: its width is the line's
 
         // The unit at or after a byte offset within the piece, and back.
         int unitAt(std::size_t byteInPiece) const;
@@ -70,6 +71,8 @@ public:
                                std::size_t byteInLine);
 
     const Piece &piece(const TextStore &store, std::size_t line, std::size_t k);
+    // The piece when it is laid out already, else null; it counts as no use.
+    const Piece *cached(std::size_t line, std::size_t k) const;
 
     // How many pieces are laid out now (for tests: a repaint must add none).
     std::size_t layoutsMade() const { return m_layoutsMade; }

@@ -1051,6 +1051,7 @@ void TestEditorView::longLineLayoutsKeptAcrossEditsShowTheTextAsItIs()
                 const LayoutCache::Piece &b = fresh.piece(store, ln, k);
                 QCOMPARE(a.start, b.start);
                 QCOMPARE(a.text, b.text);
+                QCOMPARE(a.whole, b.whole);
                 QCOMPARE(a.layout.textOption().tabs(), b.layout.textOption().tabs());
             }
         }
