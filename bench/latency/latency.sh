@@ -8,7 +8,8 @@
 #   bench/latency/latency.sh BUILD_DIR [KEYS [PROGRAM]]
 # PROGRAM, another build of the program, compares it with the same probe.
 # LATENCY_CASES picks cases by name (default all): empty 10mb 1gib line1mb line100mb idle
-# reader loaded. LATENCY_PLAIN=0 leaves QPlainTextEdit out.
+# reader loaded rest (rest: the editor's share of a core at rest after typing, while its
+# folder is written to). LATENCY_PLAIN=0 leaves QPlainTextEdit out.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 keys=${2:-30}
@@ -17,7 +18,7 @@ probe="$build/bench/latency_probe"
 floor="$build/bench/latency_floor"
 plainedit="$build/bench/latency_plainedit"
 here=$(cd "$(dirname "$0")" && pwd)
-cases=${LATENCY_CASES:-"empty 10mb 1gib line1mb line100mb idle reader loaded"}
+cases=${LATENCY_CASES:-"empty 10mb 1gib line1mb line100mb idle reader loaded rest"}
 withPlain=${LATENCY_PLAIN:-1}
 # QPlainTextEdit takes minutes and gigabytes for the largest texts: it gets this long to
 # show one, and this much address space, before it counts as too slow or as refusing it.
@@ -252,6 +253,26 @@ start_plain() {
     take_window QPlainTextEdit
 }
 
+# The share of a core the program uses at rest after 20 keys, for 10 s while another
+# program writes a file in the folder it last opened from, a line every 10 ms.
+rest() {
+    "$probe" "$window" x 20 >/dev/null 2>&1 || true
+    sleep 1
+    bash -c 'while :; do date >>"$1/written.log"; sleep 0.01; done' _ "$work" &
+    local writer=$!
+    pids+=("$writer")
+    # Nanoseconds on a CPU, of every thread: the clock ticks of /proc/PID/stat are too
+    # coarse for a tenth of a percent.
+    local before after
+    before=$(cat /proc/"$programPid"/task/*/schedstat | awk '{ s += $1 } END { print s }')
+    sleep 10
+    after=$(cat /proc/"$programPid"/task/*/schedstat | awk '{ s += $1 } END { print s }')
+    kill "$writer" 2>/dev/null || true
+    wait "$writer" 2>/dev/null || true
+    rm -f "$work/written.log"
+    result[$1/quillora]=$(awk -v a="$before" -v b="$after" 'BEGIN { printf "%.3f", (b - a) / 1e9 / 10 * 100 }')
+}
+
 # One text's cases for both programs: $1 the text (empty for none), $2 where the caret
 # goes, $3 the cases to run on it as name:mode:how (how: keys, idle or loaded).
 run_text() {
@@ -262,6 +283,7 @@ run_text() {
         for spec in "$@"; do
             IFS=: read -r name mode how <<<"$spec"
             wanted "$name" || continue
+            [[ $how == rest && $who == plain ]] && continue
             if [[ $who == quillora ]]; then
                 start_quillora "$mode" "$text" "$where"
             elif ! start_plain "$mode" "$text" "$where"; then
@@ -270,6 +292,7 @@ run_text() {
                 continue
             fi
             case $how in
+            rest) rest "$name" ;;
             keys) measure "$name" "$who" "$window" ;;
             idle) measure "$name" "$who" "$window" "$idleKeys" "$idleMs" ;;
             loaded) loaded measure "$name" "$who" "$window" ;;
@@ -300,9 +323,9 @@ if wanted 1gib; then
     run_text gib.txt lines 1gib:plain:keys
     rm -f "$work/gib.txt"
 fi
-if wanted line1mb; then
+if wanted line1mb || wanted rest; then
     make_text line.txt
-    run_text line.txt end line1mb:plain:keys
+    run_text line.txt end line1mb:plain:keys rest:plain:rest
 fi
 if wanted line100mb; then
     make_text hundred.txt
@@ -370,4 +393,21 @@ for name in empty 10mb 1gib line1mb line100mb idle reader loaded; do
     printf '%-26s %-15s %-15s %-13s %-15s %-13s %s\n' "${label[$name]}" "$(pair "$name/quillora")" \
         "$(pair "$name/plain")" "$(pair "$f/floor")" "$over" "$ratio" "$verdict"
 done
+if wanted rest; then
+    share=${result[rest/quillora]:-}
+    verdict="NOT met (no measurement)"
+    if [[ $share =~ ^[0-9.]+$ ]]; then
+        if awk -v a="$share" 'BEGIN { exit !(a < 0.2) }'; then
+            verdict=met
+            met=$((met + 1))
+        else
+            verdict="NOT met"
+            missed=$((missed + 1))
+        fi
+    else
+        missed=$((missed + 1))
+    fi
+    printf '%-26s %-15s %s\n' "at rest after 20 keys" "${share:-?} % of a core" \
+        "(1 MB line, its folder written to every 10 ms; target < 0.2 %): $verdict"
+fi
 printf 'latency targets: %d met, %d NOT met (%d s)\n' "$met" "$missed" $(($(date +%s) - started))
