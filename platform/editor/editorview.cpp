@@ -32,7 +32,7 @@ namespace {
 constexpr std::string_view LineBreak = "\r\n";
 constexpr int AutoScrollInterval = 50;
 constexpr int AutoScrollReach = 20;
-// A piece of 4 KiB of the narrowest letters is wider than any screen; a few more allow
+// Four pieces of 1 KiB of the narrowest letters are wider than any screen; a few more allow
 // for a view that starts in the middle of one.
 constexpr std::size_t MostPiecesInView = 8;
 

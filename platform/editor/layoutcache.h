@@ -16,16 +16,16 @@
 
 class TextStore;
 
-// The laid-out text of the lines on screen. A line is laid out in pieces of a few
-// thousand bytes, so that a very long line costs only the part in view, and each piece
-// is kept until its text or the font changes: repainting (the caret's blink) lays
-// nothing out again.
+// The laid-out text of the lines on screen. A line is laid out in pieces of about a
+// kilobyte, so that a very long line costs only the part in view (a key, the piece it
+// types in and those after it in view), and each piece is kept until its text or the
+// font changes: repainting (the caret's blink) lays nothing out again.
 class LayoutCache
 {
 public:
     // Lines up to this long are one piece; longer ones are cut about every PieceBytes.
-    static constexpr std::size_t LongLine = 8192;
-    static constexpr std::size_t PieceBytes = 4096;
+    static constexpr std::size_t LongLine = 2048;
+    static constexpr std::size_t PieceBytes = 1024;
     // How far past every PieceBytes a piece may start, to start on a character.
     static constexpr std::size_t CutWindow = 64;
 

@@ -780,20 +780,23 @@ void TestEditorView::dragPastTheEdgeKeepsSelectingWords()
 
 void TestEditorView::tabsInALongLineStopFromTheLineStart()
 {
-    // 3001 letters of two bytes, then one-byte ones, and a tab at byte 8197, column 5196:
-    // a piece of the line starts at the tab, and the tab goes to column 5200, four columns
-    // on, as it would if the line were laid out whole (not eight, from the piece's start).
+    // Letters of two bytes, then one-byte ones, and a tab just past where the third piece
+    // would start, at a column four short of a tab stop: a piece of the line starts at the
+    // tab, and the tab goes four columns on, as it would if the line were laid out whole
+    // (not eight, from the piece's start).
     ViewFixture f("|");
     QFont mono(QStringLiteral("Liberation Mono"));
     mono.setPixelSize(13);
     f.view.setFont(mono);
     QVERIFY(QFontInfo(mono).fixedPitch());
     const qreal column = QFontMetricsF(mono).horizontalAdvance(QLatin1Char(' '));
+    const std::size_t tab = 2 * LayoutCache::PieceBytes + 5;
+    std::size_t letters = tab / 3;
+    letters += (tab - 4 - letters) % 8; // the tab's column, tab - letters, is 4 past a stop
     std::string text;
-    for (int i = 0; i < 3001; ++i)
+    for (std::size_t i = 0; i < letters; ++i)
         text += "\xc3\xa9";
-    text += std::string(3 * 4096 - text.size(), 'a');
-    const std::size_t tab = 2 * 4096 + 5;
+    text += std::string(3 * LayoutCache::PieceBytes - text.size(), 'a');
     text[tab] = '\t';
     QCOMPARE(LayoutCache::pieceStart(TextStore(text), 0, text.size(), 2), tab);
     f.view.setText(TextStore(text));
