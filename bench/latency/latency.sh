@@ -136,7 +136,7 @@ launch() {
         # A private session bus: the accessibility bus and its registry are started on it
         # when the reader asks for them, and the program's bridge is on by the variables.
         dbus-run-session -- bash -c '
-            python3 "$1" >"$2/reader.log" 2>&1 &
+            /usr/bin/python3 "$1" >"$2/reader.log" 2>&1 &
             echo "$!" >"$2/reader.pid"
             for ((i = 0; i < 100; i++)); do grep -q listening "$2/reader.log" && break; sleep 0.1; done
             cd "$2" && echo "$$" >"$2/program.pid"
@@ -147,7 +147,7 @@ launch() {
         pids+=("$launcherPid")
         poll 150 test -s "$work/program.pid" || { cat "$work/program.log" >&2; exit 1; }
         programPid=$(cat "$work/program.pid")
-        grep -q listening "$work/reader.log" || echo "the screen reader did not start" >&2
+        grep -q listening "$work/reader.log" || { echo "the screen reader did not start:" >&2; cat "$work/reader.log" >&2; }
     else
         (cd "$work" && exec "$@") >"$work/program.log" 2>&1 &
         programPid=$!
