@@ -191,24 +191,25 @@ open_file() {
     local clip=$!
     pids+=("$clip")
     xdotool key ctrl+o
-    poll 100 dialog_shown || { echo "no Open dialog" >&2; exit 1; }
+    poll 100 dialog_shown || { openFailed="no Open dialog"; return 1; }
     sleep 0.3
     xdotool key ctrl+a ctrl+v
     sleep 0.5
     xdotool key Return
-    poll 300 dialog_closed || { echo "the Open dialog did not close" >&2; exit 1; }
+    poll 300 dialog_closed || { openFailed="the Open dialog did not close"; return 1; }
     kill "$clip" 2>/dev/null || true
     xdotool windowactivate --sync "$window" >/dev/null
     sleep 1
 }
 
 # The editor with the text $2 (none: an empty page), the caret put as $3 says (lines: in
-# the middle of the text; line: in the middle of its one line; end: at the end).
+# the middle of the text; line: in the middle of its one line; end: at the end); answers
+# false, with $openFailed saying why, when the text did not open.
 start_quillora() {
     launch "$1" "$program"
     take_window QUILLORA
     [[ -n $2 ]] || return 0
-    open_file "$2"
+    open_file "$2" || return 1
     eval "$(xdotool getwindowgeometry --shell "$window")"
     case $3 in
     lines)
@@ -241,7 +242,7 @@ start_plain() {
         grep -q ready "$work/program.log" 2>/dev/null && break
         if ! kill -0 "$programPid" 2>/dev/null; then
             plainFailed="refused (out of memory at 6 GiB)"
-            grep -q -i "memory\|bad_alloc" "$work/program.log" || plainFailed="refused"
+            grep -q -i "memory\|bad_alloc" "$work/program.log" || plainFailed="refused (ended while loading)"
             return 1
         fi
         sleep 0.1
@@ -285,7 +286,11 @@ run_text() {
             wanted "$name" || continue
             [[ $how == rest && $who == plain ]] && continue
             if [[ $who == quillora ]]; then
-                start_quillora "$mode" "$text" "$where"
+                if ! start_quillora "$mode" "$text" "$where"; then
+                    result[$name/quillora]="failed: $openFailed"
+                    stop_program
+                    continue
+                fi
             elif ! start_plain "$mode" "$text" "$where"; then
                 result[$name/plain]=$plainFailed
                 stop_program
