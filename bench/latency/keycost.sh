@@ -6,6 +6,7 @@
 # TEXT: empty (default), 10mb (the caret in the middle) or line1mb (at the end of it).
 # Prints the instructions a key; OUT keeps callgrind's profile for callgrind_annotate.
 # PAUSE, the seconds between keys (0.3): longer shows what a key after a pause adds.
+# KEYCOST_PLAIN=1 counts the stock QPlainTextEdit instead (empty text only).
 set -euo pipefail
 build=$(cd "$1" && pwd)
 text=${2:-empty}
@@ -44,11 +45,17 @@ case $text in
         printf "%s\r\n", line; n += length(line) + 2 } }' >"$work/t.txt" ;;
 line1mb) head -c 1048576 /dev/zero | tr '\0' 'w' >"$work/t.txt" ;;
 esac
+program=("$build/app/quillora")
+name=QUILLORA
+if [[ -n ${KEYCOST_PLAIN:-} ]]; then
+    program=("$build/bench/latency_plainedit")
+    name=QPlainTextEdit
+fi
 (cd "$work" && exec valgrind --tool=callgrind --instr-atstart=no \
-    --callgrind-out-file="$work/callgrind.out" "$build/app/quillora") >"$work/program.log" 2>&1 &
+    --callgrind-out-file="$work/callgrind.out" "${program[@]}") >"$work/program.log" 2>&1 &
 programPid=$!
 pids+=("$programPid")
-poll 600 xdotool search --onlyvisible --pid "$programPid" --name QUILLORA >"$work/windows"
+poll 600 xdotool search --onlyvisible --pid "$programPid" --name "$name" >"$work/windows"
 window=$(head -n1 "$work/windows")
 xdotool windowactivate --sync "$window"
 sleep 2

@@ -356,9 +356,10 @@ pair() {
     elif [[ $value =~ ^[0-9.]+\ [0-9.]+$ ]]; then
         echo "${value% *} / ${value#* }"
     else
-        echo "$value"
+        echo "${value%% (*}*" # why, below the table
     fi
 }
+notes=()
 printf '\nlatency, median / p95 in ms (%s keys a case, %s after %s ms idle)\n' "$keys" "$idleKeys" "$idleMs"
 printf '%-26s %-15s %-15s %-13s %-15s %-13s %s\n' case Quillora QPlainTextEdit floor \
     "Quillora-floor" "Q/QPlainText" targets
@@ -395,9 +396,16 @@ for name in empty 10mb 1gib line1mb line100mb idle reader loaded; do
         fi
     fi
     [[ $verdict == met ]] && met=$((met + 1)) || missed=$((missed + 1))
+    for who in quillora plain; do
+        value=${result[$name/$who]:-}
+        if [[ -n $value && ! $value =~ ^[0-9.]+\ [0-9.]+$ ]]; then
+            notes+=("* ${label[$name]}, $([[ $who == plain ]] && echo QPlainTextEdit || echo Quillora): $value")
+        fi
+    done
     printf '%-26s %-15s %-15s %-13s %-15s %-13s %s\n' "${label[$name]}" "$(pair "$name/quillora")" \
         "$(pair "$name/plain")" "$(pair "$f/floor")" "$over" "$ratio" "$verdict"
 done
+((${#notes[@]} == 0)) || printf '%s\n' "${notes[@]}"
 if wanted rest; then
     share=${result[rest/quillora]:-}
     verdict="NOT met (no measurement)"
