@@ -6,7 +6,8 @@
 # TEXT: empty (default), 10mb (the caret in the middle) or line1mb (at the end of it).
 # Prints the instructions a key; OUT keeps callgrind's profile for callgrind_annotate.
 # PAUSE, the seconds between keys (0.3): longer shows what a key after a pause adds.
-# KEYCOST_PLAIN=1 counts the stock QPlainTextEdit instead (empty text only).
+# KEYCOST_PLAIN=1 counts the stock QPlainTextEdit instead (empty text only);
+# KEYCOST_READER=1 runs the program with a screen reader (reader.py) on a bus of its own.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 text=${2:-empty}
@@ -51,9 +52,23 @@ if [[ -n ${KEYCOST_PLAIN:-} ]]; then
     program=("$build/bench/latency_plainedit")
     name=QPlainTextEdit
 fi
-(cd "$work" && exec valgrind --tool=callgrind --instr-atstart=no \
-    --callgrind-out-file="$work/callgrind.out" "${program[@]}") >"$work/program.log" 2>&1 &
-programPid=$!
+counted=(valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file="$work/callgrind.out"
+    "${program[@]}")
+if [[ -n ${KEYCOST_READER:-} ]]; then
+    dbus-run-session -- bash -c '
+        /usr/bin/python3 "$1" >"$2/reader.log" 2>&1 &
+        for ((i = 0; i < 100; i++)); do grep -q listening "$2/reader.log" && break; sleep 0.1; done
+        cd "$2" && echo "$$" >"$2/program.pid"
+        export QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+        shift 2
+        exec "$@"' _ "$(dirname "$0")/reader.py" "$work" "${counted[@]}" >"$work/program.log" 2>&1 &
+    pids+=("$!")
+    poll 150 test -s "$work/program.pid"
+    programPid=$(cat "$work/program.pid")
+else
+    (cd "$work" && exec "${counted[@]}") >"$work/program.log" 2>&1 &
+    programPid=$!
+fi
 pids+=("$programPid")
 poll 600 xdotool search --onlyvisible --pid "$programPid" --name "$name" >"$work/windows"
 window=$(head -n1 "$work/windows")
