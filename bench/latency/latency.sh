@@ -211,18 +211,22 @@ start_quillora() {
     [[ -n $2 ]] || return 0
     open_file "$2" || return 1
     eval "$(xdotool getwindowgeometry --shell "$window")"
+    # The caret is put where the keys typed stay in view: a key that scrolls measures the
+    # scroll, not the key.
     case $3 in
     lines)
         # The vertical bar's middle, clicked with the middle button, puts the view there;
-        # a click in the view puts the caret in the middle.
+        # a click in the view and Home put the caret at the start of a line in the middle.
         xdotool mousemove --window "$window" $((WIDTH - 8)) $((HEIGHT / 2 + 20)) click 2
         sleep 0.3
-        xdotool mousemove --window "$window" $((WIDTH / 2)) $((HEIGHT / 2 + 20)) click 1 ;;
+        xdotool mousemove --window "$window" $((WIDTH / 2)) $((HEIGHT / 2 + 20)) click 1
+        xdotool key Home ;;
     line)
-        # The same with the horizontal bar, above the tab strip.
+        # The same with the horizontal bar, above the tab strip; the click near the view's
+        # left edge.
         xdotool mousemove --window "$window" $((WIDTH / 2)) $((HEIGHT - 21 - 7)) click 2
         sleep 0.3
-        xdotool mousemove --window "$window" $((WIDTH / 2)) 40 click 1 ;;
+        xdotool mousemove --window "$window" 40 40 click 1 ;;
     end)
         xdotool key ctrl+End ;;
     esac

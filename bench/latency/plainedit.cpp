@@ -6,8 +6,8 @@
 //   latency_plainedit [FILE [start|middle|end]]
 //
 // Loads FILE (UTF-8) with setPlainText, puts the caret at its start, in its middle (the
-// middle character of the text; of a one-line text, the middle of that line) or at its
-// end, and prints "ready" once the window has painted.
+// start of its middle line; of a one-line text, the middle of that line) or at its end,
+// and prints "ready" once the window has painted.
 #include <QApplication>
 #include <QFile>
 #include <QMainWindow>
@@ -46,7 +46,7 @@ int main(int argc, char *argv[])
         const QTextDocument *document = edit->document();
         if (document->blockCount() > 1) {
             const QTextBlock block = document->findBlockByNumber(document->blockCount() / 2);
-            cursor.setPosition(block.position() + block.length() / 2);
+            cursor.setPosition(block.position());
         } else {
             cursor.setPosition(document->characterCount() / 2);
         }
