@@ -193,11 +193,19 @@ open_file() {
     xdotool key ctrl+o
     poll 100 dialog_shown || { openFailed="no Open dialog"; return 1; }
     sleep 0.3
-    xdotool key ctrl+a ctrl+v
-    sleep 0.5
-    xdotool key Return
-    poll 300 dialog_closed || { openFailed="the Open dialog did not close"; return 1; }
+    # Pasted again when the dialog stays: the clipboard's owner may not have been ready.
+    local attempt
+    for ((attempt = 0; attempt < 3; attempt++)); do
+        xdotool key ctrl+a ctrl+v
+        sleep 0.5
+        xdotool key Return
+        poll 100 dialog_closed && break
+    done
     kill "$clip" 2>/dev/null || true
+    if ! dialog_closed; then
+        openFailed="the Open dialog did not close: $(xdotool search --onlyvisible --pid "$programPid" --name . getwindowname %@ 2>/dev/null | tr "\n" "/")"
+        return 1
+    fi
     xdotool windowactivate --sync "$window" >/dev/null
     sleep 1
 }
