@@ -94,8 +94,8 @@ EditorView::EditorView(QWidget *parent)
         const std::size_t last = change.lines == change.linesAfter
                                      ? store.lineOf(change.offset + change.inserted)
                                      : LayoutCache::AllLines;
-        // (A step of several edits tells each after the last: the one furthest ahead is
-        // looked at in the final text, and the others forget what it cannot tell.)
+        // An undo of several edits tells each once all are made, each against the final
+        // text: the one nearest the start forgets what the others would wrongly keep.
         std::size_t first = change.firstLine;
         if (first < store.lineCount()) {
             const std::size_t start = store.lineStart(first);
@@ -920,7 +920,7 @@ void EditorView::keyPressEvent(QKeyEvent *event)
         event->ignore();
         return;
     }
-    // A character with no modifier but Shift is no command in any of Qt's key schemes:
+    // A character with no modifier but Shift is bound to no command in Qt's key schemes:
     // typed at once, without asking every command whether it is this key.
     const bool plain =
         !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier | Qt::GroupSwitchModifier));
