@@ -9,5 +9,7 @@ TEST_PACKAGES=(xvfb xauth x11-utils xdotool xclip openbox imagemagick desktop-fi
                dbus-bin at-spi2-core python3-gi gir1.2-atspi-2.0
                weston libweston-10-dev wl-clipboard gir1.2-gtk-3.0
                ibus ibus-m17n m17n-db)
-# The typing-latency row of the benchmark: its own X server, window manager and X clients.
-LATENCY_PACKAGES=(xvfb xauth openbox xdotool xclip libx11-dev libxext-dev libxtst-dev)
+# The typing-latency row of the benchmark: its own X server, window manager and X clients, a
+# screen reader's side of the accessibility bus, and callgrind for the cost of a key.
+LATENCY_PACKAGES=(xvfb xauth openbox xdotool xclip libx11-dev libxext-dev libxtst-dev
+                  dbus-bin at-spi2-core python3-gi gir1.2-atspi-2.0 valgrind)

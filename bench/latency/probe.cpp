@@ -2,11 +2,14 @@
 // Times keys as a typist meets them: an XTest key press into a window, then the time until
 // the first pixel of the window changes, seen through shared-memory images of it.
 //
-//   probe WINDOW KEYSYM COUNT          prints one latency a line, in milliseconds
+//   probe WINDOW KEYSYM COUNT [IDLE]   prints one latency a line, in milliseconds
 //   probe WINDOW KEYSYM 0              presses the key once, untimed
 //
 // Before each timed key the window is left alone until it is still, so that a key's
 // picture is not mistaken for the one before; a warm-up key first restarts a caret's blink.
+// With IDLE (milliseconds), each key comes after that long untouched: the first key after
+// a pause. A caret blinks meanwhile, so the key is pressed just after a blink has shown,
+// when the next one is half a blink period away.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -99,8 +102,8 @@ static void release(Display *display, KeyCode code)
 
 int main(int argc, char **argv)
 {
-    if (argc != 4) {
-        fprintf(stderr, "usage: probe WINDOW KEYSYM COUNT\n");
+    if (argc != 4 && argc != 5) {
+        fprintf(stderr, "usage: probe WINDOW KEYSYM COUNT [IDLE]\n");
         return 2;
     }
     Display *display = XOpenDisplay(NULL);
@@ -114,6 +117,7 @@ int main(int argc, char **argv)
     const KeySym sym = XStringToKeysym(argv[2]);
     const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(display, sym);
     const int count = atoi(argv[3]);
+    const double idle = argc == 5 ? atof(argv[4]) : 0;
     if (code == 0) {
         fprintf(stderr, "probe: no key for %s\n", argv[2]);
         return 1;
@@ -146,6 +150,18 @@ int main(int argc, char **argv)
         }
     }
     for (int i = 0; i < count; ++i) {
+        if (idle > 0) {
+            pause_ms(idle);
+            // The next blink, at most a period (of 500 ms or so) away; none without a caret.
+            grab(display, window, &still);
+            const double since = now();
+            while (now() - since < 700) {
+                pause_ms(2);
+                grab(display, window, &seen);
+                if (memcmp(still.image->data, seen.image->data, still.bytes) != 0)
+                    break;
+            }
+        }
         wait_still(display, window, &still, &seen, 30);
         const double start = now();
         press(display, code);

@@ -34,7 +34,7 @@ namespace {
 constexpr std::string_view LineBreak = "\r\n";
 constexpr int AutoScrollInterval = 50;
 constexpr int AutoScrollReach = 20;
-// A piece of 4 KiB of the narrowest letters is wider than any screen; a few more allow
+// Four pieces of 1 KiB of the narrowest letters are wider than any screen; a few more allow
 // for a view that starts in the middle of one.
 constexpr std::size_t MostPiecesInView = 8;
 
@@ -91,12 +91,22 @@ EditorView::EditorView(QWidget *parent)
     });
     // A change leaves the layouts of the lines it touched stale; when it made or removed
     // line breaks, those of every line after it too. Edits, undo and redo alike; readers
-    // are told of each.
+    // are told of each. The line it starts in keeps the pieces before it that it left as
+    // they were.
     m_document.listen([this](const TextDocument::Change &change) {
+        const TextStore &store = m_document.store();
         const std::size_t last = change.lines == change.linesAfter
-                                     ? m_document.store().lineOf(change.offset + change.inserted)
+                                     ? store.lineOf(change.offset + change.inserted)
                                      : LayoutCache::AllLines;
-        m_layouts.invalidate(change.firstLine, last);
+        std::size_t first = change.firstLine;
+        if (first < store.lineCount()) {
+            const std::size_t start = store.lineStart(first);
+            m_layouts.invalidateFrom(
+                store, first, change.offset > start ? change.offset - start : 0);
+            ++first;
+        }
+        if (last >= first)
+            m_layouts.invalidate(first, last);
         EditorAccessible::changed(this, change);
     });
 }
@@ -192,6 +202,10 @@ std::vector<EditorView::PlacedPiece> EditorView::placedPieces(std::size_t line) 
 
 qreal EditorView::lineWidth(std::size_t line) const
 {
+    // A line laid out whole knows its width: no search for where it starts and ends (the
+    // lines in view are measured at every paint).
+    if (const LayoutCache::Piece *piece = m_layouts.cached(line, 0); piece && piece->whole)
+        return piece->width;
     const TextStore &store = m_document.store();
     const std::size_t length = store.lineEnd(line) - store.lineStart(line);
     if (LayoutCache::pieceCount(length) == 1)
@@ -785,7 +799,11 @@ void EditorView::keyPressEvent(QKeyEvent *event)
         event->ignore();
         return;
     }
-    if (handleEditKey(event)) {
+    // A character with no modifier but Shift is bound to no command in Qt's key schemes:
+    // typed at once, without asking every command whether it is this key.
+    const bool plain =
+        !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier | Qt::GroupSwitchModifier));
+    if (!(plain && isTypedText(event)) && handleEditKey(event)) {
         event->accept();
         return;
     }

@@ -56,6 +56,27 @@ void LayoutCache::invalidate(std::size_t first, std::size_t last)
     }
 }
 
+void LayoutCache::invalidateFrom(const TextStore &store, std::size_t line, std::size_t byteInLine)
+{
+    const std::size_t start = store.lineStart(line);
+    const std::size_t length = store.findLineBreak(start) - start;
+    for (auto it = m_pieces.lower_bound({line, 0});
+         it != m_pieces.end() && it->first.first == line;) {
+        const Piece &piece = *it->second.piece;
+        const std::size_t k = it->first.second;
+        // Its bytes lie before the edit, and so do those that placed its start; its end is
+        // placed again by the bytes after it, which the edit may have changed.
+        if (piece.end <= byteInLine && piece.whole == (pieceCount(length) == 1) &&
+            pieceStart(store, start, length, k) == piece.start &&
+            pieceStart(store, start, length, k + 1) == piece.end) {
+            ++it;
+            continue;
+        }
+        m_uses.erase(it->second.use);
+        it = m_pieces.erase(it);
+    }
+}
+
 std::size_t LayoutCache::pieceCount(std::size_t lineLength)
 {
     return lineLength <= LongLine ? 1 : (lineLength + PieceBytes - 1) / PieceBytes;
@@ -137,6 +158,7 @@ LayoutCache::layOut(const TextStore &store, std::size_t line, std::size_t k) con
     auto piece = std::make_unique<Piece>();
     piece->start = pieceStart(store, start, length, k);
     piece->end = pieceStart(store, start, length, k + 1);
+    piece->whole = pieceCount(length) == 1;
     piece->text = DecodeWithOffsets(store.text(start + piece->start, piece->end - piece->start),
                                     piece->unitBytes);
 
@@ -158,6 +180,12 @@ LayoutCache::layOut(const TextStore &store, std::size_t line, std::size_t k) con
     piece->layout.endLayout();
     piece->width = textLine.isValid() ? textLine.naturalTextWidth() : 0;
     return piece;
+}
+
+const LayoutCache::Piece *LayoutCache::cached(std::size_t line, std::size_t k) const
+{
+    const auto found = m_pieces.find({line, k});
+    return found == m_pieces.end() ? nullptr : found->second.piece.get();
 }
 
 const LayoutCache::Piece &

@@ -16,16 +16,16 @@
 
 class TextStore;
 
-// The laid-out text of the lines on screen. A line is laid out in pieces of a few
-// thousand bytes, so that a very long line costs only the part in view, and each piece
-// is kept until its text or the font changes: repainting (the caret's blink) lays
-// nothing out again.
+// The laid-out text of the lines on screen. A line is laid out in pieces of about a
+// kilobyte, so that a very long line costs only the part in view (a key, the piece it
+// types in and those after it in view), and each piece is kept until its text or the
+// font changes: repainting (the caret's blink) lays nothing out again.
 class LayoutCache
 {
 public:
     // Lines up to this long are one piece; longer ones are cut about every PieceBytes.
-    static constexpr std::size_t LongLine = 8192;
-    static constexpr std::size_t PieceBytes = 4096;
+    static constexpr std::size_t LongLine = 2048;
+    static constexpr std::size_t PieceBytes = 1024;
     // How far past every PieceBytes a piece may start, to start on a character.
     static constexpr std::size_t CutWindow = 64;
 
@@ -37,6 +37,7 @@ public:
         std::vector<std::uint32_t> unitBytes; // byte offset of each unit in the piece, and the end
         QTextLayout layout;
         qreal width = 0;
+        bool whole = false; // the whole line: its width is the line's
 
         // The unit at or after a byte offset within the piece, and back.
         int unitAt(std::size_t byteInPiece) const;
@@ -51,6 +52,10 @@ public:
     // of every line from first on (an edit there moved them).
     void invalidate(std::size_t first, std::size_t last = AllLines);
     static constexpr std::size_t AllLines = std::size_t(-1);
+    // Forgets the pieces of a line that an edit at byteInLine changed, the store being the
+    // text after it: a piece that ends at or before the edit and whose ends fall where they
+    // fell is kept, so that typing along a long line lays out only the piece typed in.
+    void invalidateFrom(const TextStore &store, std::size_t line, std::size_t byteInLine);
     void clear();
 
     static std::size_t pieceCount(std::size_t lineLength);
@@ -66,6 +71,8 @@ public:
                                std::size_t byteInLine);
 
     const Piece &piece(const TextStore &store, std::size_t line, std::size_t k);
+    // The piece when it is laid out already, else null; it counts as no use.
+    const Piece *cached(std::size_t line, std::size_t k) const;
 
     // How many pieces are laid out now (for tests: a repaint must add none).
     std::size_t layoutsMade() const { return m_layoutsMade; }

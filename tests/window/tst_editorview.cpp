@@ -177,6 +177,9 @@ private slots:
     void layoutsKeptAcrossEditsShowTheTextAsItIs();
     void longLineKeepsEveryCharacterWhole_data();
     void longLineKeepsEveryCharacterWhole();
+    void typingAlongALongLineLaysOutOnlyThePieceTypedIn();
+    void longLineLayoutsKeptAcrossEditsShowTheTextAsItIs();
+    void noCommandIsACharacterKey();
 };
 
 void TestEditorView::keys_data()
@@ -777,20 +780,23 @@ void TestEditorView::dragPastTheEdgeKeepsSelectingWords()
 
 void TestEditorView::tabsInALongLineStopFromTheLineStart()
 {
-    // 3001 letters of two bytes, then one-byte ones, and a tab at byte 8197, column 5196:
-    // a piece of the line starts at the tab, and the tab goes to column 5200, four columns
-    // on, as it would if the line were laid out whole (not eight, from the piece's start).
+    // Letters of two bytes, then one-byte ones, and a tab just past where the third piece
+    // would start, at a column four short of a tab stop: a piece of the line starts at the
+    // tab, and the tab goes four columns on, as it would if the line were laid out whole
+    // (not eight, from the piece's start).
     ViewFixture f("|");
     QFont mono(QStringLiteral("Liberation Mono"));
     mono.setPixelSize(13);
     f.view.setFont(mono);
     QVERIFY(QFontInfo(mono).fixedPitch());
     const qreal column = QFontMetricsF(mono).horizontalAdvance(QLatin1Char(' '));
+    const std::size_t tab = 2 * LayoutCache::PieceBytes + 5;
+    std::size_t letters = tab / 3;
+    letters += (tab - 4 - letters) % 8; // the tab's column, tab - letters, is 4 past a stop
     std::string text;
-    for (int i = 0; i < 3001; ++i)
+    for (std::size_t i = 0; i < letters; ++i)
         text += "\xc3\xa9";
-    text += std::string(3 * 4096 - text.size(), 'a');
-    const std::size_t tab = 2 * 4096 + 5;
+    text += std::string(3 * LayoutCache::PieceBytes - text.size(), 'a');
     text[tab] = '\t';
     QCOMPARE(LayoutCache::pieceStart(TextStore(text), 0, text.size(), 2), tab);
     f.view.setText(TextStore(text));
@@ -979,6 +985,96 @@ void TestEditorView::layoutsKeptAcrossEditsShowTheTextAsItIs()
         fresh.setFont(f.view.font());
         for (std::size_t line = 0; line < store.lineCount(); ++line)
             QCOMPARE(kept.piece(store, line, 0).text, fresh.piece(store, line, 0).text);
+    }
+}
+
+// Each key lays out the piece it types in, and no piece before it that it left as it was.
+void TestEditorView::typingAlongALongLineLaysOutOnlyThePieceTypedIn()
+{
+    ViewFixture f("|");
+    f.view.setText(TextStore(std::string(1 << 20, 'w')));
+    f.press("End");
+    f.press("type:x");
+    f.view.viewport()->repaint();
+    const std::size_t before = f.view.layoutCache().layoutsMade();
+    for (int i = 0; i < 10; ++i) {
+        f.press("type:x");
+        f.view.viewport()->repaint();
+    }
+    QCOMPARE(f.view.layoutCache().layoutsMade() - before, std::size_t(10));
+}
+
+// The pieces an edit of a long line keeps are those a fresh layout makes: the same bytes
+// and the same tab stops, with edits next to where pieces are cut (spaces, tabs and
+// combining marks move the cuts) and undo and redo of several edits at once.
+void TestEditorView::longLineLayoutsKeptAcrossEditsShowTheTextAsItIs()
+{
+    ViewFixture f("|");
+    std::string line;
+    std::mt19937 random(11);
+    const std::string parts[] = {
+        "word", " ", "\t", "e\xcc\x81", "\xe2\x82\xac", "\xf0\x9f\x98\x80"};
+    while (line.size() < 5 * LayoutCache::PieceBytes)
+        line += parts[random() % std::size(parts)];
+    f.view.setText(TextStore(line + "\r\nnext"));
+    const std::string inserts[] = {"x", " ", "\t", "\xcc\x81", "  ", "\r\n"};
+    auto &kept = const_cast<LayoutCache &>(f.view.layoutCache());
+    for (int round = 0; round < 400; ++round) {
+        const std::size_t length = f.view.document().store().lineEnd(0);
+        // Mostly near a cut, where the next piece starts.
+        const std::size_t cut = LayoutCache::PieceBytes * (1 + random() % 4);
+        const std::size_t at =
+            random() % 4 == 0
+                ? random() % length
+                : std::min(length, cut - 8 + random() % (LayoutCache::CutWindow + 16));
+        switch (random() % 5) {
+        case 0:
+            f.view.setSelection(at, at + 1 + random() % 3);
+            f.view.deleteSelection();
+            break;
+        case 1:
+            f.view.undo();
+            break;
+        case 2:
+            f.view.redo();
+            break;
+        default:
+            f.view.setSelection(at, at);
+            f.view.insertBytes(inserts[random() % std::size(inserts)]);
+        }
+        f.view.viewport()->repaint();
+        const TextStore store(f.view.text());
+        LayoutCache fresh;
+        fresh.setFont(f.view.font());
+        for (std::size_t ln = 0; ln < store.lineCount(); ++ln) {
+            const std::size_t start = store.lineStart(ln);
+            const std::size_t pieces = LayoutCache::pieceCount(store.lineEnd(ln) - start);
+            for (std::size_t k = 0; k < pieces; ++k) {
+                const LayoutCache::Piece &a = kept.piece(store, ln, k);
+                const LayoutCache::Piece &b = fresh.piece(store, ln, k);
+                QCOMPARE(a.start, b.start);
+                QCOMPARE(a.text, b.text);
+                QCOMPARE(a.whole, b.whole);
+                QCOMPARE(a.layout.textOption().tabs(), b.layout.textOption().tabs());
+            }
+        }
+    }
+}
+
+// Typed text skips the editing commands: no command may be bound to a character key with
+// no modifier but Shift, in the key scheme of the platform the tests run on.
+void TestEditorView::noCommandIsACharacterKey()
+{
+    const QMetaEnum keys = QMetaEnum::fromType<QKeySequence::StandardKey>();
+    for (int i = 0; i < keys.keyCount(); ++i) {
+        const auto standard = QKeySequence::StandardKey(keys.value(i));
+        for (const QKeySequence &binding : QKeySequence::keyBindings(standard)) {
+            const QKeyCombination combination = binding[0];
+            const bool character = combination.key() < Qt::Key_Escape;
+            const bool plain =
+                !(combination.keyboardModifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
+            QVERIFY2(!(character && plain), keys.key(i));
+        }
     }
 }
 
