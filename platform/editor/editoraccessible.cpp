@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr std::size_t MarkBytes = 16 * 1024;
+constexpr std::size_t MarkBytes = 4 * 1024;
 constexpr std::size_t ValueBytes = 1024 * 1024;
 constexpr int SpacesTold = 16 * 1024 * 1024;
 // Changes larger than this leave the marks after them to be made when asked for.
@@ -282,9 +282,14 @@ void EditorAccessible::updateMarks(std::size_t at, std::size_t removed, std::siz
 
 int EditorAccessible::unitsBefore(const TextStore &store, std::size_t byte) const
 {
+    const std::size_t revision = view()->document().revision();
+    if (m_known.revision == revision && m_known.byte == byte)
+        return clampedUnits(m_known.units);
     extendMarks(store, byte, std::size_t(-1));
     const Mark mark = markAt(lastMarkAtOrBefore(byte));
-    return clampedUnits(mark.units + unitsOf(store, mark.byte, std::min(byte, store.size())));
+    const std::size_t units = mark.units + unitsOf(store, mark.byte, std::min(byte, store.size()));
+    m_known = {revision, byte, units};
+    return clampedUnits(units);
 }
 
 int EditorAccessible::unitsBefore(std::size_t byte) const
@@ -347,6 +352,9 @@ void EditorAccessible::report(const TextDocument::Change &change)
         } else {
             ensureMarks();
         }
+        // So does the last count made before it (most often the caret's, where a key types).
+        if (m_known.revision + 1 == document.revision() && m_known.byte <= change.offset)
+            m_known.revision = document.revision();
         if (change.removed == 0 && change.inserted == 0)
             return;
         const std::size_t at = change.offset;

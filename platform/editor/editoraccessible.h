@@ -123,6 +123,15 @@ private:
     mutable std::size_t m_pendingUnits = 0;
     mutable std::size_t m_revision = std::size_t(-1);
     mutable bool m_complete = false; // the marks reach the end of the text
+    // The last count of characters before a byte, while the text is as it was then: a key
+    // asks for the same place more than once (its change, then the caret).
+    struct Known
+    {
+        std::size_t revision = std::size_t(-1);
+        std::size_t byte = 0;
+        std::size_t units = 0;
+    };
+    mutable Known m_known;
 
     // What the last events told readers.
     std::size_t m_toldCaret = 0;

@@ -323,7 +323,7 @@ void TestEditorAccessible::readersCommandsRunAsTheViewsOwn()
 
 void TestEditorAccessible::offsetsFollowEveryEdit()
 {
-    // Marks every 16 KiB: a text of several, with characters of every length, breaks,
+    // Marks every 4 KiB: a text of several, with characters of every length, breaks,
     // and bytes that are not UTF-8, edited at random places (at marks too), each answer
     // against the whole text decoded afresh. Now and then the text is new or a change is
     // of megabytes, and some rounds ask nothing past the caret, so that edits also meet
@@ -343,7 +343,7 @@ void TestEditorAccessible::offsetsFollowEveryEdit()
         const std::size_t size = view.document().size();
         std::size_t at = random() % (size + 1);
         if (round % 7 == 0)
-            at = std::min(size, std::size_t(16 * 1024 * (random() % 6)) + random() % 9);
+            at = std::min(size, std::size_t(4 * 1024 * (random() % 20)) + random() % 9);
         const std::size_t length = random() % 3 == 0 ? random() % 40000 : random() % 6;
         view.setSelection(at, std::min(size, at + length));
         const int what = round % 50 == 25 ? 4 : round % 50 == 40 ? 5 : int(random() % 4);
