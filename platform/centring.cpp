@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "centring.h"
 
+#include "xcbsupport.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMargins>
 #include <QScreen>
 #include <QThread>
 #include <QWindow>
-
-#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -41,12 +41,6 @@ void centre(QWidget &window, const QMargins &frame)
                                                         (area.height() - outer.height()) / 2);
     window.setGeometry(QRect(frameTopLeft + QPoint(frame.left(), frame.top()), window.size()));
 }
-
-struct FreeDeleter
-{
-    void operator()(void *p) const { std::free(p); }
-};
-template<typename T> using XcbReply = std::unique_ptr<T, FreeDeleter>;
 
 struct Disconnect
 {

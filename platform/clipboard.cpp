@@ -2,13 +2,12 @@
 #include "clipboard.h"
 
 #include "bytemapping.h"
+#include "xcbsupport.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QSocketNotifier>
-
-#include <xcb/xcb.h>
 
 #include <array>
 #include <cstdlib>
@@ -21,12 +20,6 @@ namespace {
 // The editor's own copy of the bytes, so that a cut and paste inside it keeps bytes that
 // the text other programs read cannot carry.
 const QString BytesFormat = QStringLiteral("application/x-quillora-bytes");
-
-struct FreeDeleter
-{
-    void operator()(void *p) const { std::free(p); }
-};
-template<typename T> using XcbReply = std::unique_ptr<T, FreeDeleter>;
 
 } // namespace
 
@@ -57,20 +50,7 @@ public:
     void ask()
     {
         cancel();
-        m_window = xcb_generate_id(m_connection);
-        xcb_create_window(m_connection,
-                          XCB_COPY_FROM_PARENT,
-                          m_window,
-                          m_root,
-                          0,
-                          0,
-                          1,
-                          1,
-                          0,
-                          XCB_WINDOW_CLASS_INPUT_ONLY,
-                          XCB_COPY_FROM_PARENT,
-                          0,
-                          nullptr);
+        m_window = CreateRequestor(m_connection, m_root);
         xcb_convert_selection(m_connection,
                               m_window,
                               m_atoms[Clipboard],
@@ -121,15 +101,7 @@ private:
             "text/plain",
             "text/plain;charset=utf-8",
             "text/uri-list"};
-        std::array<xcb_intern_atom_cookie_t, AtomCount> cookies{};
-        for (std::size_t i = 0; i < AtomCount; ++i)
-            cookies[i] =
-                xcb_intern_atom(m_connection, 0, uint16_t(names[i].size()), names[i].data());
-        for (std::size_t i = 0; i < AtomCount; ++i) {
-            const XcbReply<xcb_intern_atom_reply_t> reply(
-                xcb_intern_atom_reply(m_connection, cookies[i], nullptr));
-            m_atoms[i] = reply ? reply->atom : XCB_NONE;
-        }
+        m_atoms = InternAtoms(m_connection, names);
         m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
         QObject::connect(&m_notifier, &QSocketNotifier::activated, [this] { read(); });
     }

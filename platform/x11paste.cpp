@@ -3,13 +3,12 @@
 
 #include "bytemapping.h"
 #include "exceptions.h"
+#include "xcbsupport.h"
 
 #include <QByteArrayView>
 #include <QSocketNotifier>
 #include <QString>
 #include <QTimer>
-
-#include <xcb/xcb.h>
 
 #include <array>
 #include <cstdlib>
@@ -18,12 +17,6 @@
 #include <vector>
 
 namespace {
-
-struct FreeDeleter
-{
-    void operator()(void *p) const { std::free(p); }
-};
-template<typename T> using XcbReply = std::unique_ptr<T, FreeDeleter>;
 
 // A property is read a mebibyte at a time.
 constexpr uint32_t PieceLongs = 1u << 18;
@@ -61,15 +54,7 @@ public:
             "TEXT",
             "text/plain",
             "text/uri-list"};
-        std::array<xcb_intern_atom_cookie_t, AtomCount> cookies{};
-        for (std::size_t i = 0; i < AtomCount; ++i)
-            cookies[i] =
-                xcb_intern_atom(m_connection, 0, uint16_t(names[i].size()), names[i].data());
-        for (std::size_t i = 0; i < AtomCount; ++i) {
-            const XcbReply<xcb_intern_atom_reply_t> reply(
-                xcb_intern_atom_reply(m_connection, cookies[i], nullptr));
-            m_atoms[i] = reply ? reply->atom : XCB_NONE;
-        }
+        m_atoms = InternAtoms(m_connection, names);
         // The formats a paste takes, best first: the editor's exact bytes (offered by another
         // running editor; this one's own copy is pasted without asking), then Unicode, then
         // the older encodings.
@@ -102,21 +87,7 @@ public:
             mode == QClipboard::Selection ? xcb_atom_t(XCB_ATOM_PRIMARY) : m_atoms[Clipboard];
         m_most = most;
         m_arrived = std::move(arrived);
-        m_window = xcb_generate_id(m_connection);
-        const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE; // the pieces of a large text
-        xcb_create_window(m_connection,
-                          XCB_COPY_FROM_PARENT,
-                          m_window,
-                          m_root,
-                          0,
-                          0,
-                          1,
-                          1,
-                          0,
-                          XCB_WINDOW_CLASS_INPUT_ONLY,
-                          XCB_COPY_FROM_PARENT,
-                          XCB_CW_EVENT_MASK,
-                          &events);
+        m_window = CreateRequestor(m_connection, m_root, XCB_EVENT_MASK_PROPERTY_CHANGE);
         ask(m_atoms[Targets], Stage::Targets);
     }
 

@@ -4,6 +4,7 @@
 #include "bytemapping.h"
 #include "clipboard.h"
 #include "shown.h"
+#include "xcbsupport.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QClipboard>
@@ -15,8 +16,6 @@
 #include <QString>
 #include <QTimer>
 
-#include <xcb/xcb.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -27,11 +26,6 @@
 #include <string_view>
 
 namespace {
-
-struct FreeDeleter
-{
-    void operator()(void *p) const { std::free(p); }
-};
 
 // The bytes of text one piece of a transfer is made from: small enough that the
 // requestor's buffer and the server's copy stay modest, large enough that the round trip
@@ -117,15 +111,7 @@ private:
             "text/plain",
             "text/plain;charset=utf-8",
             "application/x-quillora-bytes"};
-        std::array<xcb_intern_atom_cookie_t, AtomCount> cookies{};
-        for (std::size_t i = 0; i < AtomCount; ++i)
-            cookies[i] =
-                xcb_intern_atom(m_connection, 0, uint16_t(names[i].size()), names[i].data());
-        for (std::size_t i = 0; i < AtomCount; ++i) {
-            const std::unique_ptr<xcb_intern_atom_reply_t, FreeDeleter> reply(
-                xcb_intern_atom_reply(m_connection, cookies[i], nullptr));
-            m_atoms[i] = reply ? reply->atom : XCB_NONE;
-        }
+        m_atoms = InternAtoms(m_connection, names);
         m_interned = true;
     }
 

@@ -5,6 +5,7 @@
 // In a case, "|" marks the caret and "^" the other end of the selection; "\n" stands for
 // the line break, CR LF, and "\\n" for a lone LF; every other byte is itself.
 #include "editing.h"
+#include "notation.h"
 #include "shown.h"
 
 #include <QTest>
@@ -16,36 +17,11 @@
 
 namespace {
 
-struct State
-{
-    std::string text;
-    std::size_t anchor = 0;
-    std::size_t caret = 0;
-};
+using State = EditingState;
 
-State parse(const QByteArray &notation)
+State parse(std::string_view notation)
 {
-    State state;
-    bool anchorSeen = false;
-    for (qsizetype i = 0; i < notation.size(); ++i) {
-        const char c = notation[i];
-        if (c == '\\' && notation.mid(i + 1, 1) == "n") {
-            state.text += '\n';
-            ++i;
-        } else if (c == '|') {
-            state.caret = state.text.size();
-        } else if (c == '^') {
-            state.anchor = state.text.size();
-            anchorSeen = true;
-        } else if (c == '\n') {
-            state.text += "\r\n";
-        } else {
-            state.text += c;
-        }
-    }
-    if (!anchorSeen)
-        state.anchor = state.caret;
-    return state;
+    return ParseEditingState(notation);
 }
 
 QByteArray notationOf(const Editing &editing)
@@ -168,7 +144,8 @@ struct Fixture
 {
     explicit Fixture(const QByteArray &notation)
     {
-        const State state = parse(notation);
+        const State state =
+            parse(std::string_view(notation.constData(), std::size_t(notation.size())));
         editing.reset(TextStore(state.text, 4)); // small chunks: every rule reads across them
         editing.setSelection(state.anchor, state.caret);
     }

@@ -6,6 +6,7 @@
 #include "bytemapping.h"
 #include "editorview.h"
 #include "fixtures.h"
+#include "notation.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -26,32 +27,11 @@
 
 namespace {
 
-struct State
-{
-    std::string text;
-    std::size_t anchor = 0;
-    std::size_t caret = 0;
-};
+using State = EditingState;
 
-State parse(const std::string &notation)
+State parse(std::string_view notation)
 {
-    State state;
-    bool anchorSeen = false;
-    for (const char c : notation) {
-        if (c == '|') {
-            state.caret = state.text.size();
-        } else if (c == '^') {
-            state.anchor = state.text.size();
-            anchorSeen = true;
-        } else if (c == '\n') {
-            state.text += "\r\n";
-        } else {
-            state.text += c;
-        }
-    }
-    if (!anchorSeen)
-        state.anchor = state.caret;
-    return state;
+    return ParseEditingState(notation);
 }
 
 std::string notationOf(const EditorView &view)
