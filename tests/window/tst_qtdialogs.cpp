@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSet>
 #include <QTest>
@@ -268,12 +269,13 @@ void tst_QtDialogs::closedFileDialogWatchesNoFolder()
     dialog.SetFileName(folder.path("before.txt"));
     dialog.SetFilterIndex(2);
     onNextDialog([&](QDialog &box) {
+        const auto close = qScopeGuard([&] { box.reject(); }); // a failed check too
         QTRY_VERIFY(lists(box, QStringLiteral("before.txt")));
-        QVERIFY(watchedInodes().contains(folderInode));
-        box.reject();
+        // The folder's watch is set up by the dialog's own thread: soon, not at once.
+        QTRY_VERIFY(watchedInodes().contains(folderInode));
     });
     QVERIFY(!dialog.Execute());
-    QCOMPARE(watchedInodes(), watchedBefore);
+    QTRY_COMPARE(watchedInodes(), watchedBefore);
 
     // Changed while closed: shown again, the dialog lists the change and watches again,
     // on the folder, name and filter entry it had.
@@ -281,19 +283,19 @@ void tst_QtDialogs::closedFileDialogWatchesNoFolder()
     dialog.SetFileName({});
     dialog.SetFilterIndex(0);
     onNextDialog([&](QDialog &box) {
+        const auto close = qScopeGuard([&] { box.reject(); });
         auto &files = static_cast<QFileDialog &>(box);
         QCOMPARE(files.directory().absolutePath() + u'/', QString::fromStdString(folderPath));
         QCOMPARE(box.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text(),
                  QStringLiteral("before.txt"));
         QCOMPARE(files.selectedNameFilter(), files.nameFilters().value(1));
         QTRY_VERIFY(lists(box, QStringLiteral("while-closed.txt")));
-        QVERIFY(watchedInodes().contains(folderInode));
+        QTRY_VERIFY(watchedInodes().contains(folderInode));
         folder.write("while-shown.txt", "");
         QTRY_VERIFY(lists(box, QStringLiteral("while-shown.txt")));
-        box.reject();
     });
     QVERIFY(!dialog.Execute());
-    QCOMPARE(watchedInodes(), watchedBefore);
+    QTRY_COMPARE(watchedInodes(), watchedBefore);
 }
 
 void tst_QtDialogs::fontDialogAnswersEnterAndEscFromEveryPart_data()
