@@ -183,6 +183,10 @@ dialog_closed() {
     ! dialog_shown
 }
 
+has_focus() {
+    [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$1" ]]
+}
+
 # Opens a file of the texts' folder through File > Open, as the user would. The name is
 # pasted: typed, a key now and then is lost while the name's completion list comes and goes,
 # and the dialog takes any name.
@@ -192,6 +196,12 @@ open_file() {
     pids+=("$clip")
     xdotool key ctrl+o
     poll 100 dialog_shown || { openFailed="no Open dialog"; return 1; }
+    # Keys typed before the dialog holds the focus would edit the page, and File > Open of
+    # a modified page asks to save it first.
+    local dialog
+    dialog=$(xdotool search --onlyvisible --pid "$programPid" --name . | grep -vx "$window" | head -n1)
+    xdotool windowactivate --sync "$dialog" >/dev/null 2>&1 || true
+    poll 50 has_focus "$dialog" || { openFailed="the Open dialog took no focus"; return 1; }
     sleep 0.3
     # Pasted again when the dialog stays: the clipboard's owner may not have been ready.
     local attempt
