@@ -299,12 +299,12 @@ rest() {
 # One text's cases for both programs: $1 the text (empty for none), $2 where the caret
 # goes, $3 the cases to run on it as name:mode:how (how: keys, idle or loaded).
 run_text() {
-    local text=$1 where=$2 who spec name mode how
+    local text=$1 where=$2 who entry name mode how
     shift 2
     for who in quillora plain; do
         [[ $who == plain && $withPlain == 0 ]] && continue
-        for spec in "$@"; do
-            IFS=: read -r name mode how <<<"$spec"
+        for entry in "$@"; do
+            IFS=: read -r name mode how <<<"$entry"
             wanted "$name" || continue
             [[ $how == rest && $who == plain ]] && continue
             if [[ $who == quillora ]]; then
