@@ -29,17 +29,24 @@ def fail(message):
     sys.exit(1)
 
 
-def editing_area(pid):
+def application(pid):
     deadline = time.time() + 20
     while time.time() < deadline:
         desktop = Atspi.get_desktop(0)
         for i in range(desktop.get_child_count()):
             app = desktop.get_child_at_index(i)
-            if app is None or app.get_process_id() != pid:
-                continue
-            found = find_text(app, 0)
-            if found is not None:
-                return found
+            if app is not None and app.get_process_id() == pid:
+                return app
+        time.sleep(0.2)
+    fail("process %d is not on the accessibility bus" % pid)
+
+
+def editing_area(pid):
+    deadline = time.time() + 20
+    while time.time() < deadline:
+        found = find_text(application(pid), 0)
+        if found is not None:
+            return found
         time.sleep(0.2)
     fail("no editable text in process %d on the accessibility bus" % pid)
 
@@ -171,18 +178,6 @@ def main():
         fail("after Ctrl+A the selection is %d..%d, not 0..%d"
              % (selection.start_offset, selection.end_offset, count))
     print("every answer in time: %d questions" % (3 * len(boundaries) * 3))
-
-
-def application(pid):
-    deadline = time.time() + 20
-    while time.time() < deadline:
-        desktop = Atspi.get_desktop(0)
-        for i in range(desktop.get_child_count()):
-            app = desktop.get_child_at_index(i)
-            if app is not None and app.get_process_id() == pid:
-                return app
-        time.sleep(0.2)
-    fail("process %d is not on the accessibility bus" % pid)
 
 
 def page_tabs(node, depth, found):
