@@ -22,28 +22,10 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-poll() {
-    local tenths=$1
-    shift
-    for ((i = 0; i < tenths; i++)); do
-        "$@" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    return 1
-}
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=("$!")
-poll 100 test -s "$work/display"
-export DISPLAY=":$(head -n1 "$work/display")"
-unset WAYLAND_DISPLAY XDG_CURRENT_DESKTOP QT_QPA_PLATFORM
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=("$!")
-poll 100 xdotool getactivewindow >/dev/null || true
+source "$(dirname "$0")/common.sh"
+start_x
 case $text in
-10mb) awk 'BEGIN { n = 0; while (n < 10000000) {
-        line = sprintf("2026-12-18 12:%02d:%02d INFO request %d", n % 60, n % 59, n);
-        while (length(line) < 40 + (n * 7) % 80) line = line " served";
-        printf "%s\r\n", line; n += length(line) + 2 } }' >"$work/t.txt" ;;
+10mb) make_ten_megabytes "$work/t.txt" ;;
 line1mb) head -c 1048576 /dev/zero | tr '\0' 'w' >"$work/t.txt" ;;
 esac
 program=("$build/app/quillora")

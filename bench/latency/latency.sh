@@ -40,31 +40,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Polls for at most $1 tenths of a second until the command after it succeeds.
-poll() {
-    local tenths=$1
-    shift
-    for ((i = 0; i < tenths; i++)); do
-        "$@" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
-export XAUTHORITY="$work/Xauthority"
-touch "$XAUTHORITY"
-xauth -q -f "$XAUTHORITY" add :0 . "$cookie"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -dumbSched -nolisten tcp -auth "$XAUTHORITY" 3>"$work/display" \
-    >"$work/xvfb.log" 2>&1 &
-pids+=("$!")
-poll 100 test -s "$work/display" || { cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-xauth -q -f "$XAUTHORITY" add "$DISPLAY" . "$cookie"
-unset WAYLAND_DISPLAY XDG_CURRENT_DESKTOP QT_QPA_PLATFORM
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=("$!")
-poll 100 xdotool getactivewindow >/dev/null || true
+source "$here/common.sh"
+start_x
 
 wanted() {
     [[ " $cases " == *" $1 "* ]]
@@ -72,10 +49,7 @@ wanted() {
 
 # Log-like lines of 40 to 120 bytes up to 10 MB; the larger texts are made when their case
 # comes, and removed after it.
-awk 'BEGIN { srand(7); n = 0; while (n < 10000000) {
-        line = sprintf("2026-12-18 12:%02d:%02d INFO request %d", n % 60, n % 59, n);
-        while (length(line) < 40 + (n * 7) % 80) line = line " served";
-        printf "%s\r\n", line; n += length(line) + 2 } }' >"$work/ten.txt"
+make_ten_megabytes "$work/ten.txt"
 
 # Makes the text of a case in the texts' folder.
 make_text() {
