@@ -786,7 +786,10 @@ int main(int argc, char *argv[])
     FormFixture f;
     f.form->FileNew->trigger();
     const TempFolder folder;
+    const QByteArray only = qgetenv("QUILLORA_BENCH_TEXT");
     for (const TextCase &text : texts(smoke)) {
+        if (!only.isEmpty() && only.toStdString() != text.label)
+            continue;
         runText(f, folder, text);
         if (text.store)
             runStore(folder, text.label, text.size, text.repeats);

@@ -68,17 +68,25 @@ int readByOtherProgramMode(const std::string &path)
     std::printf("before: %ld kB\n", statusKb("VmRSS"));
 
     QProcess reader;
-    reader.start(QStringLiteral("sh"),
-                 {QStringLiteral("-c"), qEnvironmentVariable("QUILLORA_BENCH_READER", QStringLiteral("xclip -o -selection clipboard >/dev/null"))});
+    reader.start(
+        QStringLiteral("sh"),
+        {QStringLiteral("-c"),
+         qEnvironmentVariable("QUILLORA_BENCH_READER",
+                              QStringLiteral("xclip -o -selection clipboard >/dev/null"))});
     QElapsedTimer timer;
     timer.start();
     serveUntilFinished(reader, 120000);
     std::printf("seconds: %.3f\n", double(timer.nsecsElapsed()) / 1e9);
     std::printf("peak: %ld kB\n", statusKb("VmHWM"));
-    std::printf("read: %s\n", reader.readAllStandardOutput().trimmed().constData());
     // Whatever the editor does once the reader has gone (its last request answered).
     settle(500);
     std::printf("after: %ld kB\n", statusKb("VmRSS"));
+    // What the timed reader got, read again and counted: a pipe would slow the timed one.
+    QProcess counter;
+    counter.start(QStringLiteral("sh"),
+                  {QStringLiteral("-c"), QStringLiteral("xclip -o -selection clipboard | wc -c")});
+    serveUntilFinished(counter, 120000);
+    std::printf("read: %s\n", counter.readAllStandardOutput().trimmed().constData());
     f.dialogs.clear();
     return 0;
 }
@@ -152,13 +160,17 @@ void runReadByOtherProgram(Results &results, const TempFolder &folder, bool smok
         skip("the child did not finish");
         return;
     }
+    if (m["read"] <= 0) {
+        skip("xclip read nothing");
+        return;
+    }
     const double text = m["text"];
     Row row;
     row.name = ReadCase;
     row.size = label;
     row.value = m["seconds"] * 1000;
-    row.detail =
-        "xclip -o -selection clipboard, " + std::to_string(std::size_t(m["read"])) + " bytes read";
+    row.detail = "xclip -o -selection clipboard >/dev/null; read again, " +
+                 std::to_string(std::size_t(m["read"])) + " bytes";
     if (!smoke)
         row.target = fast;
     results.add(row);

@@ -92,9 +92,10 @@ private:
         xcb_atom_t property;
         xcb_atom_t type;
         Kind kind;
-        TextRange text;   // shares the chunks: later edits copy theirs
-        std::size_t next; // offset of the first byte not yet sent
-        QByteArray buffer = {};
+        TextRange text;         // shares the chunks: later edits copy theirs
+        std::size_t next;       // offset of the first byte not yet made into a piece
+        QByteArray buffer = {}; // the next piece, once made
+        bool made = false;
         QElapsedTimer idle;
     };
     using Transfers = std::list<Transfer>;
@@ -179,11 +180,12 @@ private:
                                             &lowerBound));
         notify(event, property);
         Transfer transfer{
-            event.requestor, property, event.target, *kind, *text, text->offset, {}, {}};
+            event.requestor, property, event.target, *kind, *text, text->offset, {}, false, {}};
         transfer.idle.start();
         m_transfers.push_back(std::move(transfer));
         m_stalled.start();
         xcb_flush(m_connection);
+        makeNextPiece(m_transfers.back());
         return true;
     }
 
@@ -216,41 +218,54 @@ private:
         if (event.state != XCB_PROPERTY_DELETE)
             return true; // our own piece arriving
         it->idle.restart();
-        const std::size_t end = it->text.offset + it->text.length;
-        QByteArray piece;
-        try {
-            piece = nextPiece(*it);
-        } catch (const std::exception &) {
-            piece.clear(); // out of memory: the requestor gets what was sent so far
-            it->next = end;
-        }
+        if (!it->made)
+            makeNextPiece(*it);
         discard(xcb_change_property_checked(m_connection,
                                             XCB_PROP_MODE_REPLACE,
                                             it->requestor,
                                             it->property,
                                             it->type,
                                             8,
-                                            uint32_t(piece.size()),
-                                            piece.constData()));
-        if (piece.isEmpty())
-            finish(it);
+                                            uint32_t(it->buffer.size()),
+                                            it->buffer.constData()));
+        const bool last = it->buffer.isEmpty();
+        // The piece is in the socket once flushed: its buffer takes the next one while the
+        // requestor reads, so that the making costs the transfer no time of its own.
         xcb_flush(m_connection);
+        it->made = false;
+        if (last)
+            finish(it);
+        else
+            makeNextPiece(*it);
         return true;
     }
 
-    QByteArray nextPiece(Transfer &t) const
+    void makeNextPiece(Transfer &t) const
+    {
+        try {
+            makePiece(t);
+        } catch (const std::exception &) {
+            t.buffer.clear(); // out of memory: the requestor gets what was sent so far
+            t.next = t.text.offset + t.text.length;
+        }
+        t.made = true;
+    }
+
+    void makePiece(Transfer &t) const
     {
         const TextStore &store = t.text.text;
         const std::size_t end = t.text.offset + t.text.length;
         const std::size_t from = t.next;
-        if (from >= end)
-            return {};
+        if (from >= end) {
+            t.buffer.clear();
+            return;
+        }
         if (t.kind == Kind::Bytes) {
             const std::size_t to = std::min(end, from + std::min(PieceBytes, m_maxData));
-            QByteArray piece(qsizetype(to - from), Qt::Uninitialized);
-            store.copy(from, to - from, piece.data());
+            t.buffer.resize(qsizetype(to - from));
+            store.copy(from, to - from, t.buffer.data());
             t.next = to;
-            return piece;
+            return;
         }
         // No byte becomes more than three, and the cut moves on by at most four.
         const std::size_t step = std::min(PieceBytes, m_maxData / 3 - 4);
@@ -260,8 +275,7 @@ private:
         t.buffer.resize(qsizetype(Shown::ForeignUtf8(store, from, to - from, t.buffer.data())));
         t.next = to;
         if (t.kind == Kind::Latin1)
-            return QString::fromUtf8(t.buffer).toLatin1();
-        return t.buffer;
+            t.buffer = QString::fromUtf8(t.buffer).toLatin1();
     }
 
     void finish(Transfers::iterator it)
