@@ -45,6 +45,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -459,18 +460,37 @@ void runText(FormFixture &f, const TempFolder &folder, const TextCase &t)
     if (t.paste)
         runPaste(f, t, text);
 
-    // SavePage of the current page, then of a page that is not current. The floor is
-    // measured in turns with the save, each from a quiet disk (nothing left of the save
-    // before), so that both meet the disk in the same state; a save of a few milliseconds
-    // is timed more often, since the disk's own jitter is of that order.
+    // SavePage of the current page, then of a page that is not current. The floor writes
+    // a new file beside the one before, as the save does, so that neither reuses the
+    // pages of the file it replaces while the other must find new ones; each file
+    // replaced goes right after the write that replaced it (the save's by its closer).
+    // A save of a few milliseconds is timed more often, the disk's own jitter being of
+    // that order.
     Pages[0].Path = out;
-    const int saves = t.size <= 10 * MB ? 11 : std::max(3, repeats);
+    const int saves = t.size <= 10 * MB ? 11 : std::max(5, repeats);
+    const std::array<std::string, 2> floorFiles{out + ".floor0", out + ".floor1"};
+    std::size_t floorTurn = 0;
     std::vector<double> floorTimes;
+    auto floorTime = [&] {
+        const std::string &next = floorFiles[floorTurn++ % 2];
+        const double took = timed([&] { writeFloor(next, text); });
+        removeFile(floorFiles[floorTurn % 2]);
+        return took;
+    };
+    // Two turns of each untimed first, until as many files of this size are kept as when
+    // timed: a write that needs more pages than were just given back meets memory that
+    // the machine's host may have taken back, and is several times slower.
+    for (int turn = 0; turn < 2; ++turn) {
+        TextFile::Closer::wait();
+        floorTime();
+        Pages[0].Modified = true;
+        form.FileSave->trigger();
+    }
     const Sample saveCurrent = measure(
         saves,
         [&] {
             TextFile::Closer::wait();
-            floorTimes.push_back(timed([&] { writeFloor(out, text); }));
+            floorTimes.push_back(floorTime());
             Pages[0].Modified = true;
         },
         [&] { form.FileSave->trigger(); });
@@ -499,6 +519,8 @@ void runText(FormFixture &f, const TempFolder &folder, const TextCase &t)
     Pages[0].Modified = false;
     removeFile(path);
     removeFile(out);
+    for (const std::string &file : floorFiles)
+        removeFile(file);
 }
 
 // The text store alone, under what the view will ask of it: a load from read(2) blocks
