@@ -502,7 +502,7 @@ void runText(FormFixture &f, const TempFolder &folder, const TextCase &t)
 
     f.clickTab(1);
     const Sample saveOther = measure(
-        repeats,
+        saves,
         [&] {
             TextFile::Closer::wait();
             Pages[0].Modified = true;
