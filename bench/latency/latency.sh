@@ -17,6 +17,7 @@ program=${3:-"$build/app/quillora"}
 probe="$build/bench/latency_probe"
 floor="$build/bench/latency_floor"
 plainedit="$build/bench/latency_plainedit"
+qtfloor="$build/bench/latency_qtfloor"
 here=$(cd "$(dirname "$0")" && pwd)
 cases=${LATENCY_CASES:-"empty 10mb 1gib line1mb line100mb idle reader loaded rest"}
 withPlain=${LATENCY_PLAIN:-1}
@@ -317,6 +318,21 @@ wanted loaded && loaded measure loaded floor "$floorWindow"
 kill "$floorPid"
 wait "$floorPid" 2>/dev/null || true
 
+# Qt's own floor, alone and with a screen reader on: the least any Qt Widgets window takes
+# for a key, measured as case $2.
+measure_qtfloor() {
+    launch "$1" "$qtfloor"
+    if poll 100 grep -q ready "$work/program.log"; then
+        take_window "Qt floor"
+        measure "$2" qt "$window"
+    else
+        result[$2/qt]="failed: not shown"
+    fi
+    stop_program
+}
+measure_qtfloor plain floor
+wanted reader && measure_qtfloor reader reader
+
 run_text "" "" empty:plain:keys
 run_text ten.txt lines 10mb:plain:keys idle:plain:idle reader:reader:keys loaded:plain:loaded
 if wanted 1gib; then
@@ -402,6 +418,8 @@ for name in empty 10mb 1gib line1mb line100mb idle reader loaded; do
         "$(pair "$name/plain")" "$(pair "$f/floor")" "$over" "$ratio" "$verdict"
 done
 ((${#notes[@]} == 0)) || printf '%s\n' "${notes[@]}"
+printf '%-26s %s\n' "Qt's floor" "$(pair floor/qt) (a Qt window that paints a square for a key)"
+wanted reader && printf '%-26s %s\n' "Qt's floor, reader on" "$(pair reader/qt)"
 if wanted rest; then
     share=${result[rest/quillora]:-}
     verdict="NOT met (no measurement)"
