@@ -13,6 +13,11 @@ struct TextStore::Chunk
 {
     std::string bytes;
     std::size_t breaks = 0;
+    // Where the line breaks numbered stride, 2 stride, 3 stride ... of the chunk lie (the
+    // offsets of their CRs), so that a lookup scans fewer than stride breaks; made by the
+    // first lookup that needs them, and kept while the bytes stay (stride 0: none made).
+    mutable std::vector<std::size_t> marks;
+    mutable std::size_t stride = 0;
 };
 
 namespace {
@@ -61,6 +66,14 @@ std::size_t findPair(std::string_view bytes, std::size_t from)
             return std::size_t(p - 1 - data);
     }
     return std::string_view::npos;
+}
+
+// A mark every 64 breaks in chunks of the usual size: a lookup then scans a few lines, and
+// the marks cost under 1 % of the text even where every line is empty. Small chunks, for
+// tests, get them every few breaks.
+std::size_t strideFor(std::size_t chunkSize)
+{
+    return std::clamp<std::size_t>(chunkSize / 1024, 4, 64);
 }
 
 std::size_t minChunk(std::size_t chunkSize)
@@ -211,6 +224,33 @@ std::size_t TextStore::chunkAt(std::size_t offset) const
     return std::min(std::size_t(it - m_entries.begin()), m_entries.size() - 1);
 }
 
+// Whether the chunk has its marks, made now if not. A chunk with fewer breaks than a
+// stride needs none, and one whose marks find no memory goes without.
+bool TextStore::hasMarks(std::size_t index) const noexcept
+{
+    const Chunk &chunk = *m_entries[index].chunk;
+    if (chunk.stride != 0)
+        return true;
+    const std::size_t stride = strideFor(m_chunkSize);
+    if (chunk.breaks < stride)
+        return false;
+    try {
+        chunk.marks.reserve(chunk.breaks / stride);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    const std::string_view bytes = chunk.bytes;
+    std::size_t pair = 0;
+    for (std::size_t position = findPair(bytes, 0); position != std::string_view::npos;
+         position = findPair(bytes, position + 2)) {
+        if (pair > 0 && pair % stride == 0)
+            chunk.marks.push_back(position);
+        ++pair;
+    }
+    chunk.stride = stride;
+    return true;
+}
+
 // Offset of the CR of the pair-th line break, counting from 0.
 std::size_t TextStore::breakPosition(std::size_t pair) const
 {
@@ -220,8 +260,18 @@ std::size_t TextStore::breakPosition(std::size_t pair) const
         });
     const std::size_t index = std::size_t(it - m_entries.begin());
     const std::string_view bytes = chunkBytes(index);
-    std::size_t position = findPair(bytes, 0);
-    for (std::size_t skip = pair - breaksBefore(index); skip > 0; --skip)
+    std::size_t skip = pair - breaksBefore(index);
+    std::size_t position = std::string_view::npos;
+    if (hasMarks(index)) {
+        const Chunk &chunk = *m_entries[index].chunk;
+        if (const std::size_t mark = skip / chunk.stride; mark > 0) {
+            position = chunk.marks[mark - 1];
+            skip %= chunk.stride;
+        }
+    }
+    if (position == std::string_view::npos)
+        position = findPair(bytes, 0);
+    for (; skip > 0; --skip)
         position = findPair(bytes, position + 2);
     return chunkStart(index) + position;
 }
@@ -247,7 +297,20 @@ std::size_t TextStore::lineOf(std::size_t offset) const
     if (offset == 0)
         return 0;
     const std::size_t index = chunkAt(offset - 1);
-    return breaksBefore(index) + countBreaks(chunkBytes(index).data(), offset - chunkStart(index));
+    const char *const data = chunkBytes(index).data();
+    const std::size_t end = offset - chunkStart(index);
+    // Counted from the last mark whose pair lies wholly before the offset.
+    std::size_t counted = 0;
+    std::size_t from = 0;
+    if (end >= 2 && hasMarks(index)) {
+        const Chunk &chunk = *m_entries[index].chunk;
+        const auto past = std::upper_bound(chunk.marks.begin(), chunk.marks.end(), end - 2);
+        if (const auto marks = std::size_t(past - chunk.marks.begin()); marks > 0) {
+            counted = marks * chunk.stride + 1;
+            from = chunk.marks[marks - 1] + 2;
+        }
+    }
+    return breaksBefore(index) + counted + countBreaks(data + from, end - from);
 }
 
 std::size_t TextStore::findLineBreak(std::size_t from) const
@@ -399,6 +462,21 @@ bool TextStore::replaceInPlace(std::size_t index,
     const std::size_t after =
         countBreaks(data.data() + from, std::min(data.size(), at + bytes.size() + 1) - from);
     chunk.breaks = chunk.breaks - before + after;
+    // The breaks after the edit keep their numbers and move with it unless the edit
+    // changed the count; a mark in its reach is made again with all the others.
+    bool marksHold = before == after;
+    for (std::size_t &mark : chunk.marks) {
+        if (!marksHold)
+            break;
+        if (mark >= at + length)
+            mark = mark - length + bytes.size();
+        else if (mark >= from)
+            marksHold = false;
+    }
+    if (!marksHold) {
+        chunk.marks.clear();
+        chunk.stride = 0;
+    }
     updateIndex(index);
     return true;
 }
@@ -592,7 +670,8 @@ std::size_t TextStore::memoryUsed() const
     constexpr std::size_t perChunk = sizeof(Chunk) + 2 * sizeof(void *) + 2 * sizeof(int);
     std::size_t bytes = sizeof(*this) + m_entries.capacity() * sizeof(Entry);
     for (const Entry &entry : m_entries)
-        bytes += perChunk + entry.chunk->bytes.capacity() + 1;
+        bytes += perChunk + entry.chunk->bytes.capacity() + 1 +
+                 entry.chunk->marks.capacity() * sizeof(std::size_t);
     return bytes;
 }
 

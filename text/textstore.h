@@ -48,7 +48,10 @@ public:
     std::size_t chunkSize() const { return m_chunkSize; }
 
     // Lines are what CR LF separates: one more than the pairs, so an empty store has one
-    // (empty) line, and a text ending in CR LF has an empty last line.
+    // (empty) line, and a text ending in CR LF has an empty last line. A line's lookup
+    // scans at most a few lines of its chunk, after the first in that chunk has noted
+    // where its breaks lie; so a store, and the stores that share its chunks, serve one
+    // thread at a time.
     std::size_t lineCount() const;
     std::size_t lineStart(std::size_t line) const;
     // Offset of the line's CR LF, or size() for the last line.
@@ -98,6 +101,7 @@ private:
     std::size_t chunkStart(std::size_t index) const;
     std::size_t breaksBefore(std::size_t index) const;
     std::string_view chunkBytes(std::size_t index) const;
+    bool hasMarks(std::size_t index) const noexcept;
     std::size_t breakPosition(std::size_t pair) const;
     bool replaceInPlace(std::size_t index,
                         std::size_t offset,

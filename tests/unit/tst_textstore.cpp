@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -122,6 +124,7 @@ private slots:
     void editsMatchAString_data();
     void editsMatchAString();
     void randomEditsMatchAString();
+    void lookupsFollowEditsInLongChunks();
     void slicesAndStoresPutInMatchAString();
     void copiesShareChunksUntilEdited();
     void outOfRangeChangesNothing();
@@ -216,6 +219,59 @@ void tst_TextStore::randomEditsMatchAString()
                 store.replace(offset, length, bytes);
             }
             checkAgainst(store, model, step % 50 == 0);
+            if (QTest::currentTestFailed()) {
+                qWarning("chunk size %zu, step %d", chunkSize, step);
+                return;
+            }
+        }
+    }
+}
+
+// Chunks of the usual size hold hundreds of lines, and a line's lookup starts from the
+// chunk's noted breaks: typing, new lines and joins anywhere, each edit in place, must
+// leave every answer right, the breaks before and after the edit included.
+void tst_TextStore::lookupsFollowEditsInLongChunks()
+{
+    std::mt19937 random(20270102);
+    auto below = [&](std::size_t bound) {
+        return std::uniform_int_distribution<std::size_t>(0, bound - 1)(random);
+    };
+    for (const std::size_t chunkSize : {std::size_t(4096), TextStore::DefaultChunkSize}) {
+        std::string model;
+        for (int line = 0; line < 2500; ++line)
+            model += "line " + std::to_string(line) + "\r\n";
+        TextStore store(model, chunkSize);
+        for (int step = 0; step < 1500; ++step) {
+            // Between the bytes of a pair too: a split pair joins again later.
+            const std::size_t offset = below(model.size() + 1);
+            static const std::string inserts[] = {"x", "\r\n", "\r", "\n", "ab\r\ncd"};
+            if (step % 3 == 0) {
+                const std::size_t length = std::min(model.size() - offset, below(4));
+                model.erase(offset, length);
+                store.replace(offset, length, std::string_view());
+            } else {
+                const std::string &bytes = inserts[below(std::size(inserts))];
+                model.insert(offset, bytes);
+                store.replace(offset, 0, bytes);
+            }
+            const std::vector<std::size_t> starts = lineStarts(model);
+            QCOMPARE(store.lineCount(), starts.size());
+            // Around the edit, and anywhere.
+            for (const std::size_t at : {offset, offset + 1, offset + 3, below(model.size() + 1)}) {
+                const std::size_t inText = std::min(at, model.size());
+                const std::size_t line =
+                    std::size_t(std::upper_bound(starts.begin(), starts.end(), inText) -
+                                starts.begin()) -
+                    1;
+                QCOMPARE(store.lineOf(inText), line);
+                QCOMPARE(store.lineStart(line), starts[line]);
+            }
+            const std::size_t line = below(starts.size());
+            QCOMPARE(store.lineStart(line), starts[line]);
+            QCOMPARE(store.lineEnd(line),
+                     line + 1 < starts.size() ? starts[line + 1] - 2 : model.size());
+            if (step % 300 == 0)
+                checkAgainst(store, model, false);
             if (QTest::currentTestFailed()) {
                 qWarning("chunk size %zu, step %d", chunkSize, step);
                 return;
