@@ -283,10 +283,15 @@ run_text() {
             wanted "$name" || continue
             [[ $how == rest && $who == plain ]] && continue
             if [[ $who == quillora ]]; then
+                # Once more from the start when the text did not open: now and then a key
+                # of the dialog's reaches the page first (the page then asks to be saved).
                 if ! start_quillora "$mode" "$text" "$where"; then
-                    result[$name/quillora]="failed: $openFailed"
                     stop_program
-                    continue
+                    if ! start_quillora "$mode" "$text" "$where"; then
+                        result[$name/quillora]="failed twice: $openFailed"
+                        stop_program
+                        continue
+                    fi
                 fi
             elif ! start_plain "$mode" "$text" "$where"; then
                 result[$name/plain]=$plainFailed
