@@ -477,7 +477,15 @@ bool TextStore::replaceInPlace(std::size_t index,
         chunk.marks.clear();
         chunk.stride = 0;
     }
-    updateIndex(index);
+    // The totals after it move by what the edit changed: no other chunk need be read, which
+    // in a large text would be a cache miss for each.
+    const std::size_t grown =
+        bytes.size() - length; // unsigned: a shrink wraps round, and subtracts
+    const std::size_t pairsGrown = after - before;
+    for (std::size_t i = index; i < m_entries.size(); ++i) {
+        m_entries[i].byteEnd += grown;
+        m_entries[i].breakEnd += pairsGrown;
+    }
     return true;
 }
 
