@@ -297,6 +297,8 @@ std::size_t TextStore::lineOf(std::size_t offset) const
     if (offset == 0)
         return 0;
     const std::size_t index = chunkAt(offset - 1);
+    if (m_entries[index].chunk->breaks == 0)
+        return breaksBefore(index); // a chunk of a long line: nothing to scan
     const char *const data = chunkBytes(index).data();
     const std::size_t end = offset - chunkStart(index);
     // Counted from the last mark whose pair lies wholly before the offset.
@@ -320,7 +322,9 @@ std::size_t TextStore::findLineBreak(std::size_t from) const
     if (from == size())
         return from;
     std::size_t index = chunkAt(from);
-    std::size_t position = findPair(chunkBytes(index), from - chunkStart(index));
+    std::size_t position = m_entries[index].chunk->breaks > 0
+                               ? findPair(chunkBytes(index), from - chunkStart(index))
+                               : std::string_view::npos;
     while (position == std::string_view::npos && ++index < m_entries.size()) {
         if (m_entries[index].chunk->breaks > 0)
             position = findPair(chunkBytes(index), 0);
