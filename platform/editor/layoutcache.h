@@ -17,15 +17,16 @@
 class TextStore;
 
 // The laid-out text of the lines on screen. A line is laid out in pieces of about a
-// kilobyte, so that a very long line costs only the part in view (a key, the piece it
-// types in and those after it in view), and each piece is kept until its text or the
-// font changes: repainting (the caret's blink) lays nothing out again.
+// quarter of a kilobyte, so that a very long line costs only the part in view (a key, the
+// piece it types in and those after it in view; a repaint draws every glyph of a piece it
+// touches), and each piece is kept until its text or the font changes: repainting (the
+// caret's blink) lays nothing out again.
 class LayoutCache
 {
 public:
     // Lines up to this long are one piece; longer ones are cut about every PieceBytes.
-    static constexpr std::size_t LongLine = 2048;
-    static constexpr std::size_t PieceBytes = 1024;
+    static constexpr std::size_t LongLine = 512;
+    static constexpr std::size_t PieceBytes = 256;
     // How far past every PieceBytes a piece may start, to start on a character.
     static constexpr std::size_t CutWindow = 64;
 
