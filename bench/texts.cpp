@@ -218,6 +218,13 @@ void writeFloor(const std::string &path, const std::string &bytes)
     writeAll(fd, bytes.data(), bytes.size(), path);
     ::fsync(fd);
     ::close(fd);
+    const std::string folder = path.substr(0, path.find_last_of('/') + 1);
+    const int dir =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
 }
 
 std::string sizeName(std::size_t bytes)

@@ -31,7 +31,8 @@ void removeFile(const std::string &path);
 void readFloor(const std::string &path, std::string &buffer);
 // ...and with the line-break rule on the way: read(2) in blocks into the text store.
 TextStore readIntoStore(const std::string &path);
-// What a save must do at least: write(2) of the bytes and fsync.
+// What a save must do at least: write(2) of the bytes into a new file and fsync, and the
+// fsync of its folder, without which a new file may be gone after a crash.
 void writeFloor(const std::string &path, const std::string &bytes);
 
 std::string sizeName(std::size_t bytes);
