@@ -325,11 +325,19 @@ std::size_t TextStore::findLineBreak(std::size_t from) const
     std::size_t position = m_entries[index].chunk->breaks > 0
                                ? findPair(chunkBytes(index), from - chunkStart(index))
                                : std::string_view::npos;
-    while (position == std::string_view::npos && ++index < m_entries.size()) {
-        if (m_entries[index].chunk->breaks > 0)
-            position = findPair(chunkBytes(index), 0);
-    }
-    return index < m_entries.size() ? chunkStart(index) + position : size();
+    if (position != std::string_view::npos)
+        return chunkStart(index) + position;
+    // The next chunk with a pair is the first whose running total passes this one's: found
+    // from the totals, without reading the chunks of a long line between.
+    const auto next = std::upper_bound(
+        m_entries.begin() + std::ptrdiff_t(index) + 1,
+        m_entries.end(),
+        m_entries[index].breakEnd,
+        [](std::size_t value, const Entry &entry) { return value < entry.breakEnd; });
+    if (next == m_entries.end())
+        return size();
+    index = std::size_t(next - m_entries.begin());
+    return chunkStart(index) + findPair(chunkBytes(index), 0);
 }
 
 char TextStore::at(std::size_t offset) const
