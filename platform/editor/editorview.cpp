@@ -511,7 +511,11 @@ void EditorView::updateScrollBars()
     // step of the bar is several pixels.
     QScrollBar *horizontal = horizontalScrollBar();
     const int width = viewport()->width();
-    const qreal range = std::max<qreal>(0, std::ceil(m_widest) + 2 * Margin + 2 - width);
+    // The range grows and shrinks by a quarter of the view at a time, so that typing in the
+    // widest line changes it, and repaints the bar, only now and then.
+    const qreal step = std::max(1, width / 4);
+    const qreal range =
+        std::ceil(std::max<qreal>(0, std::ceil(m_widest) + 2 * Margin + 2 - width) / step) * step;
     const qreal wasLeft = left();
     const qreal unit = range > INT_MAX ? std::ceil(range / INT_MAX) : 1;
     const bool rescaled = unit != m_xUnit;
@@ -555,9 +559,12 @@ void EditorView::ensureCaretVisible()
             m_widest = x;
             updateScrollBars();
         }
-        // A step of the bar may be several pixels: stop short of the caret, not past it.
-        setLeft(x < left ? std::floor(x / m_xUnit) * m_xUnit
-                         : std::ceil((x - width) / m_xUnit) * m_xUnit);
+        // The view jumps a quarter of its width past the caret, so that typing on at an
+        // edge scrolls, and repaints everything, only now and then. A step of the bar may
+        // be several pixels: the caret stays inside either way.
+        const qreal jump = std::floor(width / 4);
+        setLeft(x < left ? std::floor(std::max<qreal>(0, x - jump) / m_xUnit) * m_xUnit
+                         : std::ceil((x - width + jump) / m_xUnit) * m_xUnit);
     }
 }
 

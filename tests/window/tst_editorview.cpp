@@ -153,6 +153,7 @@ private slots:
     void longLineLaysOutOnlyWhatIsInView_data();
     void longLineLaysOutOnlyWhatIsInView();
     void caretStaysInViewAtTheEndOfALongLine();
+    void typingAtAnEdgeScrollsOnlyNowAndThen();
     void caretStaysInViewInALineWiderThanTheScrollBarCounts();
     void layoutsKeptAcrossEditsShowTheTextAsItIs();
     void longLineKeepsEveryCharacterWhole_data();
@@ -631,8 +632,11 @@ void TestEditorView::keystrokeRepaintsOnlyWhatItChanged_data()
     QTest::newRow("a letter") << 10 << 3 << "type:x" << 10 << false << false << false;
     QTest::newRow("Backspace in a line") << 10 << 3 << "Backspace" << 10 << false << false << false;
     QTest::newRow("Delete in a line") << 10 << 3 << "Del" << 10 << false << false << false;
+    // The horizontal range moves by a quarter of the view at a time.
     QTest::newRow("a letter that widens the widest line")
-        << 0 << 0 << "type:x" << 0 << false << true << false;
+        << 0 << 0 << "type:x" << 0 << false << false << false;
+    QTest::newRow("a word that widens the widest line by more than a quarter of the view")
+        << 0 << 0 << "type:" + QString(40, u'x') << 0 << false << true << false;
     QTest::newRow("a line break") << 10 << 3 << "Return" << 10 << true << false << true;
     QTest::newRow("Backspace joining two lines")
         << 10 << 0 << "Backspace" << 9 << true << false << true;
@@ -865,6 +869,35 @@ void TestEditorView::caretStaysInViewAtTheEndOfALongLine()
     QCOMPARE(f.view.offsetAt(caret.center()), std::size_t(100000));
     f.press("Down");
     QCOMPARE(f.view.caret(), f.view.text().size());
+}
+
+// Typing on at the right edge, or going back past the left one, moves the view a quarter
+// of its width at a time: each scroll repaints the whole view and the bar.
+void TestEditorView::typingAtAnEdgeScrollsOnlyNowAndThen()
+{
+    ViewFixture f("|");
+    f.view.setText(TextStore(std::string(200, 'w') + "\r\nshort"));
+    f.press("End");
+    QScrollBar *across = f.view.horizontalScrollBar();
+    int scrolls = 0;
+    QObject::connect(across, &QScrollBar::valueChanged, [&] { ++scrolls; });
+    const int keys = 60;
+    const QRect inView = f.view.viewport()->rect();
+    for (const QString &key : {QStringLiteral("type:x"), QStringLiteral("Left")}) {
+        if (key == QLatin1String("Left"))
+            f.press("End"); // the left edge is met going back from the end
+        scrolls = 0;
+        const int before = across->value();
+        for (int i = 0; i < keys; ++i) {
+            f.press(key);
+            QVERIFY(inView.contains(f.view.caretRect(f.view.caret()).center()));
+        }
+        const int moved = std::abs(across->value() - before);
+        QVERIFY2(moved > 0, qPrintable(key));
+        const int pitch = f.view.caretRect(1).x() - f.view.caretRect(0).x();
+        QVERIFY2(scrolls <= keys * pitch / (inView.width() / 4 - pitch) + 1,
+                 qPrintable(QStringLiteral("%1 scrolls for %2 keys").arg(scrolls).arg(keys)));
+    }
 }
 
 // A scroll bar counts in int: a line of hundreds of megabytes is wider than that in
