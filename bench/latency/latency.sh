@@ -145,7 +145,9 @@ take_window() {
     poll 150 xdotool search --onlyvisible --pid "$programPid" --name "$1" >"$work/windows" ||
         { cat "$work/program.log" >&2; echo "the program showed no window" >&2; exit 1; }
     window=$(head -n1 "$work/windows")
-    xdotool windowactivate --sync "$window" >/dev/null
+    # Again when it fails: the window manager may still name a window just gone as the
+    # active one, and asking about it is an X error.
+    poll 30 xdotool windowactivate --sync "$window" >/dev/null || true
     sleep 0.5
 }
 
@@ -337,6 +339,7 @@ measure_qtfloor() {
 }
 measure_qtfloor plain floor
 wanted reader && measure_qtfloor reader reader
+wanted loaded && loaded measure_qtfloor plain loaded
 
 run_text "" "" empty:plain:keys
 run_text ten.txt lines 10mb:plain:keys idle:plain:idle reader:reader:keys loaded:plain:loaded
@@ -425,6 +428,7 @@ done
 ((${#notes[@]} == 0)) || printf '%s\n' "${notes[@]}"
 printf '%-26s %s\n' "Qt's floor" "$(pair floor/qt) (a Qt window that paints a square for a key)"
 wanted reader && printf '%-26s %s\n' "Qt's floor, reader on" "$(pair reader/qt)"
+wanted loaded && printf '%-26s %s\n' "Qt's floor, cores busy" "$(pair loaded/qt)"
 if wanted rest; then
     share=${result[rest/quillora]:-}
     verdict="NOT met (no measurement)"
