@@ -94,8 +94,7 @@ private:
         Kind kind;
         TextRange text;         // shares the chunks: later edits copy theirs
         std::size_t next;       // offset of the first byte not yet made into a piece
-        QByteArray buffer = {}; // the next piece, once made
-        bool made = false;
+        QByteArray buffer = {}; // the next piece, made before the requestor asks for it
         QElapsedTimer idle;
     };
     using Transfers = std::list<Transfer>;
@@ -180,7 +179,7 @@ private:
                                             &lowerBound));
         notify(event, property);
         Transfer transfer{
-            event.requestor, property, event.target, *kind, *text, text->offset, {}, false, {}};
+            event.requestor, property, event.target, *kind, *text, text->offset, {}, {}};
         transfer.idle.start();
         m_transfers.push_back(std::move(transfer));
         m_stalled.start();
@@ -218,8 +217,6 @@ private:
         if (event.state != XCB_PROPERTY_DELETE)
             return true; // our own piece arriving
         it->idle.restart();
-        if (!it->made)
-            makeNextPiece(*it);
         discard(xcb_change_property_checked(m_connection,
                                             XCB_PROP_MODE_REPLACE,
                                             it->requestor,
@@ -232,7 +229,6 @@ private:
         // The piece is in the socket once flushed: its buffer takes the next one while the
         // requestor reads, so that the making costs the transfer no time of its own.
         xcb_flush(m_connection);
-        it->made = false;
         if (last)
             finish(it);
         else
@@ -248,7 +244,6 @@ private:
             t.buffer.clear(); // out of memory: the requestor gets what was sent so far
             t.next = t.text.offset + t.text.length;
         }
-        t.made = true;
     }
 
     void makePiece(Transfer &t) const
