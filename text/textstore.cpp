@@ -477,12 +477,10 @@ bool TextStore::replaceInPlace(std::size_t index,
     // The breaks after the edit keep their numbers and move with it unless the edit
     // changed the count; a mark in its reach is made again with all the others.
     bool marksHold = before == after;
-    for (std::size_t &mark : chunk.marks) {
-        if (!marksHold)
-            break;
-        if (mark >= at + length)
-            mark = mark - length + bytes.size();
-        else if (mark >= from)
+    for (auto mark = chunk.marks.begin(); marksHold && mark != chunk.marks.end(); ++mark) {
+        if (*mark >= at + length)
+            *mark = *mark - length + bytes.size();
+        else if (*mark >= from)
             marksHold = false;
     }
     if (!marksHold) {
@@ -490,9 +488,9 @@ bool TextStore::replaceInPlace(std::size_t index,
         chunk.stride = 0;
     }
     // The totals after it move by what the edit changed: no other chunk need be read, which
-    // in a large text would be a cache miss for each.
-    const std::size_t grown =
-        bytes.size() - length; // unsigned: a shrink wraps round, and subtracts
+    // in a large text would be a cache miss for each. Unsigned: a shrink wraps round, and
+    // so subtracts.
+    const std::size_t grown = bytes.size() - length;
     const std::size_t pairsGrown = after - before;
     for (std::size_t i = index; i < m_entries.size(); ++i) {
         m_entries[i].byteEnd += grown;
