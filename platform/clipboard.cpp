@@ -60,14 +60,7 @@ public:
         xcb_flush(m_connection);
     }
 
-    void cancel()
-    {
-        if (m_window == XCB_NONE)
-            return;
-        xcb_destroy_window(m_connection, m_window);
-        xcb_flush(m_connection);
-        m_window = XCB_NONE;
-    }
+    void cancel() { DestroyRequestor(m_connection, m_window); }
 
 private:
     enum Atom {

@@ -97,11 +97,7 @@ public:
         m_arrived = nullptr;
         m_data = QByteArray();
         m_offered.clear();
-        if (m_window == XCB_NONE)
-            return;
-        xcb_destroy_window(m_connection, m_window);
-        xcb_flush(m_connection);
-        m_window = XCB_NONE;
+        DestroyRequestor(m_connection, m_window);
     }
 
 private:

@@ -59,3 +59,14 @@ CreateRequestor(xcb_connection_t *connection, xcb_window_t root, uint32_t events
                       events != 0 ? &events : nullptr);
     return window;
 }
+
+// Destroys a requestor made by CreateRequestor, if there is one: the owner's answers to it
+// go nowhere from then on.
+inline void DestroyRequestor(xcb_connection_t *connection, xcb_window_t &window)
+{
+    if (window == XCB_NONE)
+        return;
+    xcb_destroy_window(connection, window);
+    xcb_flush(connection);
+    window = XCB_NONE;
+}
