@@ -175,6 +175,7 @@ private slots:
     void closedFileDialogWatchesNoFolder();
     void fontDialogAnswersEnterAndEscFromEveryPart_data();
     void fontDialogAnswersEnterAndEscFromEveryPart();
+    void fontDialogKeepsTheChosenStyleAcrossFamilies_data();
     void fontDialogKeepsTheChosenStyleAcrossFamilies();
     void dialogsAreCentredOnEveryShowing_data();
     void dialogsAreCentredOnEveryShowing();
@@ -351,31 +352,45 @@ void tst_QtDialogs::fontDialogAnswersEnterAndEscFromEveryPart()
         QCOMPARE(dialog.Font.font.pointSize(), pickedSize);
 }
 
+// From Liberation Mono (Regular, Bold, Italic, Bold Italic) to another family and back,
+// before and after Bold Italic is chosen: the other family shows its nearest style, and
+// the way back finds the style chosen, not the other family's fallback. The families are
+// those the package lists install, so a missing one fails rather than skips.
+void tst_QtDialogs::fontDialogKeepsTheChosenStyleAcrossFamilies_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("same names") << "Liberation Sans" << QStringList({"Regular", "Bold Italic"});
+    QTest::newRow("regular named Book, italic named Oblique")
+        << "DejaVu Sans Mono" << QStringList({"Book", "Bold Oblique"});
+}
+
 void tst_QtDialogs::fontDialogKeepsTheChosenStyleAcrossFamilies()
 {
-    if (!QFontDatabase::families().contains(QStringLiteral("DejaVu Sans Mono")))
-        QSKIP("needs DejaVu Sans Mono, whose regular style is called \"Book\"");
+    QFETCH(QString, family);
+    QFETCH(QStringList, shown);
+    QVERIFY2(QFontDatabase::families().contains(family), qPrintable(family + " is not installed"));
+    QVERIFY(QFontDatabase::styles(family).size() >= 3);
     QtDialogs real;
     TFontDialog dialog(real);
     dialog.Font = liberationMono();
     QStringList stylesSeen;
     onNextDialog([&](QDialog &box) {
         const FontDialogParts parts(box);
-        const auto chooseFamily = [&](const char *family) {
-            QVERIFY(choose(parts.families, QString::fromLatin1(family)));
+        const auto chooseFamily = [&](const QString &name) {
+            QVERIFY(choose(parts.families, name));
             stylesSeen << currentText(parts.styles);
         };
         stylesSeen << currentText(parts.styles);
-        chooseFamily("DejaVu Sans Mono");
-        chooseFamily("Liberation Mono");
+        chooseFamily(family);
+        chooseFamily(QStringLiteral("Liberation Mono"));
         QVERIFY(choose(parts.styles, QStringLiteral("Bold Italic")));
-        chooseFamily("DejaVu Sans Mono");
-        chooseFamily("Liberation Mono");
+        chooseFamily(family);
+        chooseFamily(QStringLiteral("Liberation Mono"));
         QTest::keyClick(parts.families, Qt::Key_Return);
     });
     QVERIFY(dialog.Execute());
-    QCOMPARE(stylesSeen,
-             QStringList({"Regular", "Book", "Regular", "Bold Oblique", "Bold Italic"}));
+    QCOMPARE(stylesSeen, QStringList({"Regular", shown[0], "Regular", shown[1], "Bold Italic"}));
     QVERIFY(dialog.Font.font.bold());
     QVERIFY(dialog.Font.font.italic());
 }
