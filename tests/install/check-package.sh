@@ -25,7 +25,7 @@ deb="$WORK/out/quillora_${version}_$(dpkg --print-architecture).deb"
 field() { dpkg-deb --field "$deb" "$1"; }
 [[ "$(field Version)" == "$version" ]] || fail "the package's version is $(field Version), not $version"
 depends=$(field Depends)
-for package in fonts-liberation libqt6widgets6 libqt6gui6 libqt6core6 libc6; do
+for package in fonts-liberation fonts-dejavu-core libqt6widgets6 libqt6gui6 libqt6core6 libc6; do
     [[ ", $depends," == *", $package"[\ ,]* ]] || fail "Depends lacks $package: $depends"
 done
 [[ "$(field Recommends)" == qt6-wayland ]] || fail "Recommends is '$(field Recommends)'"
