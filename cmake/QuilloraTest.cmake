@@ -20,14 +20,14 @@ function(quillora_add_test name)
     qt_add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE quillora_testsupport Qt6::Test)
     if(ARG_WRAPPER)
-        add_test(NAME ${name} COMMAND bash ${ARG_WRAPPER} $<TARGET_FILE:${name}>)
+        add_test(NAME ${name} COMMAND ${QUILLORA_ISOLATED} bash ${ARG_WRAPPER} $<TARGET_FILE:${name}>)
     else()
-        add_test(NAME ${name} COMMAND ${name})
+        add_test(NAME ${name} COMMAND ${QUILLORA_ISOLATED} $<TARGET_FILE:${name}>)
     endif()
     set_tests_properties(${name} PROPERTIES
         LABELS ${ARG_LABEL}
         TIMEOUT ${ARG_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=60000;LANG=C.UTF-8;LC_ALL=C.UTF-8;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/runtime;QT_QPA_PLATFORMTHEME=;QT_STYLE_OVERRIDE=Fusion"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=60000;LANG=C.UTF-8;LC_ALL=C.UTF-8;QT_QPA_PLATFORMTHEME=;QT_STYLE_OVERRIDE=Fusion"
     )
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ${QUILLORA_SANITIZER_ENVIRONMENT})
 endfunction()

@@ -5,15 +5,8 @@
 # its candidate window is where the text being composed is painted, on line 5 and after a
 # scroll, and the candidate window itself opens there; what is being composed when the
 # page changes (a tab, Close) goes into its own page only.
-if [[ -z "${QUILLORA_SESSION_BUS:-}" ]]; then
-    export QUILLORA_SESSION_BUS=1
-    exec dbus-run-session -- bash "$0" "$@"
-fi
 source "$(dirname "$0")/harness.sh"
 start_x
-# IBus keeps its settings and its bus address under the user's folders: fresh ones here.
-export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_CACHE_HOME="$WORK/home/.cache"
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
 # The daemon with its own panel, whose candidate window is a real window. Debian's
 # ibus-daemon now and then crashes as it starts (seen under load): a second try is made.
 panel_on_the_bus() {

@@ -2,10 +2,6 @@
 # A screen reader's questions over AT-SPI, on a session bus of its own: the text, the caret
 # and the selection, and every boundary type at the start, the middle and the end, each
 # answered within a bound (Qt's generic answer at the end of a text never came).
-if [[ -z "${QUILLORA_SESSION_BUS:-}" ]]; then
-    export QUILLORA_SESSION_BUS=1
-    exec dbus-run-session -- bash "$0" "$@"
-fi
 source "$(dirname "$0")/harness.sh"
 start_x
 # The bridge is on whatever the desktop's setting: there is no desktop here to turn it on.
