@@ -16,87 +16,19 @@
 set -euo pipefail
 build=$(realpath "${1:?build folder}")
 source=$(realpath "$(dirname "$0")/../..")
-cache=/var/cache/quillora-fresh-root
+source "$(dirname "$0")/freshroot.sh"
 
-skip() {
-    echo "SKIP: $*"
-    exit 77
-}
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-[[ $(id -u) -eq 0 ]] || skip "a fresh root needs root (debootstrap, chroot, mounts): run ./test as root to check it"
-unshare -m --propagation private true 2>/dev/null || skip "this machine gives no private mount namespace"
-command -v debootstrap >/dev/null || fail "debootstrap is not installed"
-
-# shellcheck source=/dev/null
-source /etc/os-release
-suite=${VERSION_CODENAME:?no release name in /etc/os-release}
-mirror=$(apt-cache policy | awk -v want="$suite/main" '$3 == want { print $2; exit }')
-[[ -n "$mirror" ]] || fail "this machine's apt has no source for $suite/main"
-# What the roots are made from; a change of any of it makes them anew.
-recipe="debootstrap --variant=minbase --include=git,ca-certificates $suite $mirror"
-sources_key=$( { echo "$recipe"; cat /etc/apt/sources.list /etc/apt/sources.list.d/* /etc/apt/apt.conf.d/* 2>/dev/null || true; } \
-    | sha256sum | cut -c1-16)
 lists_key=$(cat "$source/scripts/packages.sh" "$source/scripts/ensure-packages" | sha256sum | cut -c1-16)
-minbase="$cache/minbase-$sources_key.tar"
 tested="$cache/tests-$sources_key-$lists_key"
-
-mkdir -p "$cache"
 exec 9>"$cache/lock"
 flock 9
 work=$(mktemp -d "$cache/work.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# Runs a command as root inside the root $1, with /proc, /sys, /dev, a fresh /tmp, this
-# machine's name servers, the folders named in BINDS (one a line) at their own paths, and
-# an empty scratch folder over each folder named in HIDDEN.
-in_root() {
-    local root=$1
-    shift
-    cp /etc/resolv.conf "$root/etc/resolv.conf"
-    unshare -m --propagation private bash -euo pipefail -c '
-        root=$1
-        shift
-        mount -t proc proc "$root/proc"
-        mount --rbind /sys "$root/sys"
-        mount --rbind /dev "$root/dev"
-        mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
-        while IFS= read -r folder; do
-            [[ -z "$folder" ]] || { mkdir -p "$root$folder" && mount --bind "$folder" "$root$folder"; }
-        done <<<"${BINDS:-}"
-        while IFS= read -r folder; do
-            [[ -z "$folder" ]] || mount -t tmpfs tmpfs "$root$folder"
-        done <<<"${HIDDEN:-}"
-        exec chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-            HOME=/root TERM=dumb CI="${CI:-}" "$@"
-    ' in-root "$root" "$@"
-}
-
-# The machine's package sources, and the keys they name.
-give_sources() {
-    local root=$1
-    cp -a /etc/apt/. "$root/etc/apt/"
-    cp -n /usr/share/keyrings/* "$root/usr/share/keyrings/" 2>/dev/null || true
-}
-
-if [[ ! -f "$minbase" ]]; then
-    rm -rf "$cache"/minbase-* "$cache"/tests-*
-    echo "Making a minimal $suite root ($recipe)"
-    debootstrap --variant=minbase --include=git,ca-certificates "$suite" "$work/minbase" "$mirror" \
-        >"$work/debootstrap.log" 2>&1 || fail "debootstrap: $(tail -n 20 "$work/debootstrap.log")"
-    give_sources "$work/minbase"
-    tar -C "$work/minbase" -cf "$minbase.part" .
-    mv "$minbase.part" "$minbase"
-    rm -rf "$work/minbase"
-fi
-
 # The package step, in a root kept from the last run with the same lists or made anew.
 if [[ ! -f "$tested/.complete" ]]; then
     rm -rf "$cache"/tests-*
-    mkdir -p "$tested"
-    tar -C "$tested" -xf "$minbase"
+    fresh_root "$tested"
     touch "$tested/.complete"
 fi
 echo "The package step of ./test in a minimal root"
@@ -124,8 +56,7 @@ grep -E '^[0-9]+% tests passed' "$work/suites.log"
 echo "The Debian package in another minimal root"
 cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 || fail "cpack: $(cat "$work/cpack.log")"
 deb=$(ls "$work"/out/quillora_*.deb)
-mkdir "$work/package-root"
-tar -C "$work/package-root" -xf "$minbase"
+fresh_root "$work/package-root"
 mkdir -p "$work/package-root/deb"
 cp "$deb" "$work/package-root/deb/"
 in_root "$work/package-root" bash -c '
