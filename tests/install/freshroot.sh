@@ -38,6 +38,9 @@ in_root() {
     unshare -m --propagation private bash -euo pipefail -c '
         root=$1
         shift
+        # A mount of its own, so that inside "/" is a mount point whose propagation a
+        # private namespace there can change, as on a machine.
+        mount --bind "$root" "$root"
         mount -t proc proc "$root/proc"
         mount --rbind /sys "$root/sys"
         mount --rbind /dev "$root/dev"
