@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QFileSystemWatcher>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontInfo>
@@ -36,6 +37,26 @@ public:
     FileDialog(bool pathMustExist)
         : m_pathMustExist(pathMustExist)
     {
+    }
+
+    // Call once the widgets exist (after DontUseNativeDialog).
+    void watchFolderWhileShown()
+    {
+        m_model = findChild<QFileSystemModel *>();
+        if (m_model == nullptr)
+            return;
+        m_model->setOption(QFileSystemModel::DontWatchForChanges);
+        connect(&m_folderWatch,
+                &QFileSystemWatcher::directoryChanged,
+                this,
+                [this](const QString &folder) {
+                    if (folder == m_model->rootPath())
+                        listFolderAgain();
+                });
+        connect(m_model, &QFileSystemModel::rootPathChanged, this, [this] {
+            if (isVisible())
+                watchFolder();
+        });
     }
 
     // Call once the widgets exist (after DontUseNativeDialog).
@@ -79,37 +100,49 @@ public:
         QFileDialog::accept();
     }
 
-    // Closed, the dialog keeps its folder but watches nothing: Qt's folder model would go on
-    // listing the last folder, and looking up each file's type, whenever that folder changes.
+    // The dialog watches its folder itself, while shown, and nothing while closed: Qt's
+    // folder model would go on listing the last folder, and looking up each file's type,
+    // whenever that folder changed. Qt's own watch is off for good, since the model skips
+    // it when a listing of the folder is still queued (shown again soon after a close, or
+    // while a slow folder is listed) and then never watches that folder again.
     void setVisible(bool visible) override
     {
-        if (visible)
-            watchFolders(true);
+        if (visible) {
+            watchFolder();
+            listFolderAgain(); // what changed while closed
+        }
         Centred<QFileDialog>::setVisible(visible);
         if (!visible)
-            watchFolders(false);
+            unwatchFolder();
     }
 
 private:
-    void watchFolders(bool watch)
+    void unwatchFolder()
     {
-        auto *model = findChild<QFileSystemModel *>();
-        if (model == nullptr || watch == m_watching)
-            return;
-        m_watching = watch;
-        // Turned off, the model drops its watcher and every folder it watched.
-        model->setOption(QFileSystemModel::DontWatchForChanges, !watch);
-        if (!watch)
-            return;
-        // The model watches a folder when it lists it, and lists it again only on a change of
-        // root. The round trip through the computer's root ends where it began, so nobody is
-        // told; it brings the folder back under watch with what changed while closed.
-        const QString folder = model->rootPath();
+        const QStringList watched = m_folderWatch.directories();
+        if (!watched.isEmpty())
+            m_folderWatch.removePaths(watched);
+    }
+
+    void watchFolder()
+    {
+        unwatchFolder();
+        const QString folder = m_model ? m_model->rootPath() : QString();
+        if (!folder.isEmpty() && folder != QLatin1String(".") && QFileInfo(folder).isDir())
+            m_folderWatch.addPath(folder);
+    }
+
+    // The model lists a folder when it becomes the root, and only then. The round trip
+    // through the computer's root ends where it began, so nobody is told; the model lists
+    // the folder again and brings what changed.
+    void listFolderAgain()
+    {
+        const QString folder = m_model ? m_model->rootPath() : QString();
         if (folder.isEmpty() || folder == QLatin1String(".") || !QFileInfo(folder).isDir())
             return;
-        const QSignalBlocker quiet(model);
-        model->setRootPath(QString());
-        model->setRootPath(folder);
+        const QSignalBlocker quiet(m_model);
+        m_model->setRootPath(QString());
+        m_model->setRootPath(folder);
     }
 
     void restoreName()
@@ -121,7 +154,8 @@ private:
     bool m_pathMustExist;
     QLineEdit *m_name = nullptr;
     QString m_typedName;
-    bool m_watching = true; // Qt's own default
+    QFileSystemModel *m_model = nullptr;
+    QFileSystemWatcher m_folderWatch;
 };
 
 // "*.*" means every file, names without a dot included, as users of the filter expect.
@@ -357,6 +391,7 @@ QFileDialog &QtDialogs::fileDialogFor(const TFileDialog &dialog)
         widenAllFilesPattern(*raw, nameFilter);
     });
     created->keepNameAcrossFilters();
+    created->watchFolderWhileShown();
     slot = std::move(created);
     return *slot;
 }
