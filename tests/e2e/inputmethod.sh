@@ -135,9 +135,16 @@ keys ctrl+Home
 engine m17n:t:latn-post
 type_text "cafe' "
 shot accent-composed
-engine xkb:us::eng # the file dialog's path typed plainly
+# The file dialog's path is pasted, not typed: keys typed there go through the engine IBus
+# gives the dialog's focus, which on a busy machine can for a while be the last one (the
+# panel sets its own idea of the engine again as the focus moves), and "d." typed through
+# latn-post comes out as ".d".
+serve_selection clipboard "$WORK/composed.txt"
 keys alt+f a
-answer_file_dialog "Save As" "$WORK/composed.txt"
+expect_window "Save As"
+keys ctrl+a ctrl+v Return
+wait_for 10 window_gone "Save As" || fail "the Save As dialog did not close"
+settle
 expect_bytes "$WORK/composed.txt" "caf\303\251 \r\n\r\n\r\n\r\n\344\270\255\346\226\207$(printf '\\r\\n%.0s' {1..36})"
 
 # A tab switch while composing: what was composed stays in the page it was typed in, and
