@@ -5,7 +5,8 @@
 // An existing file is opened once for writing, with no link followed and without blocking:
 // the open is the kernel's own answer to whether the user may write it, and its descriptor,
 // checked to be the regular file that was examined, is the one an in-place write uses.
-// The new text goes to a private temporary file in the same folder, is flushed to disk,
+// The new text goes to a private temporary file in the same folder (without a name while it
+// is written, where the file system allows), is flushed to disk,
 // takes the old file's owner and mode, and is renamed over the old file, which is then old
 // or new, never a mix. Where renaming would change the file's identity (hard links,
 // extended attributes or an ACL, an owner we cannot give, a folder that takes no new file,
@@ -27,6 +28,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/uio.h>
@@ -199,19 +201,23 @@ void writeNew(const std::string &path, const std::string &target, const TextStor
 }
 
 // A temporary file that is removed unless it was renamed into place. It is created 0600
-// and stays so until its bytes are complete: killed part-way, it shows nobody anything.
+// and stays so until its bytes are complete. Where the file system allows, it has no name
+// while it is written either (O_TMPFILE): it is linked under its temporary name only once
+// written, flushed and given its mode, just before the rename, so that a save killed
+// while it writes leaves nothing behind. Elsewhere it has its name from the start, and a
+// kill leaves it there, private.
 class TemporaryFile
 {
 public:
     explicit TemporaryFile(const std::string &target)
         : m_path(folderOf(target) + "/." + nameOf(target).substr(0, NAME_MAX - 16) + ".XXXXXX")
-        , m_file(::mkostemp(m_path.data(), O_CLOEXEC))
+        , m_file(create(folderOf(target), m_path, m_named))
     {
     }
     ~TemporaryFile()
     {
         m_file.close();
-        if (!m_renamed)
+        if (m_named && !m_renamed)
             ::unlink(m_path.c_str());
     }
     TemporaryFile(const TemporaryFile &) = delete;
@@ -219,6 +225,12 @@ public:
 
     bool created() const { return m_file.valid(); }
     int fd() const { return m_file.fd(); }
+    // Gives the complete file its temporary name, where it has none yet.
+    bool name()
+    {
+        m_named = m_named || link(m_file.fd(), m_path);
+        return m_named;
+    }
     bool close() { return m_file.close(); }
     // A file created in a folder with a default ACL takes that ACL. The file it replaces
     // has none (a file with an ACL is written in place), so its successor may have none.
@@ -234,7 +246,36 @@ public:
     }
 
 private:
+    static int create(const std::string &folder, std::string &path, bool &named)
+    {
+        const int unnamed = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        named = unnamed < 0;
+        return named ? ::mkostemp(path.data(), O_CLOEXEC) : unnamed;
+    }
+
+    // Links the unnamed file of fd under the path's template, its last six characters
+    // made afresh until the name is one nobody has.
+    static bool link(int fd, std::string &path)
+    {
+        static constexpr char Letters[] =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            unsigned char random[6] = {};
+            if (::getrandom(random, sizeof random, 0) != ssize_t(sizeof random))
+                return false;
+            for (std::size_t i = 0; i < sizeof random; ++i)
+                path[path.size() - sizeof random + i] = Letters[random[i] % (sizeof Letters - 1)];
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                return true;
+            if (errno != EEXIST)
+                return false;
+        }
+        return false;
+    }
+
     std::string m_path;
+    bool m_named = true;
     UnixFile m_file;
     bool m_renamed = false;
 };
@@ -273,7 +314,7 @@ bool replaced(const std::string &target, const OldFile &old, const TextStore &by
         throw EWriteError();
     if (!giveOwnerAndMode(temporary.fd(), old.st))
         return false;
-    if (!temporary.close())
+    if (!temporary.name() || !temporary.close())
         throw EWriteError();
     if (!temporary.renameTo(target)) {
         // A file mounted over the name cannot be renamed over, but it can be written.

@@ -10,7 +10,11 @@
  *                                    killed (SIGKILL), as by kill -9
  *   QUILLORA_FAULT_FSYNC=errno       fsync fails
  *   QUILLORA_FAULT_RENAME=errno      rename fails
- *   QUILLORA_FAULT_MKOSTEMP=errno    no temporary file can be made
+ *   QUILLORA_FAULT_MKOSTEMP=errno    no temporary file can be made, named or unnamed
+ *   QUILLORA_FAULT_TMPFILE=errno     no unnamed file (O_TMPFILE) can be made, as on a file
+ *                                    system without them; named ones can
+ *   QUILLORA_FAULT_LINKAT=errno      linkat fails (an unnamed file cannot be given a name)
+ *   QUILLORA_FAULT_FTRUNCATE=errno   ftruncate fails
  *   QUILLORA_FAULT_FALLOCATE=errno   fallocate and posix_fallocate fail; EOPNOTSUPP stands
  *                                    for a file system without native reservation, where
  *                                    glibc's posix_fallocate falls back to reading the file
@@ -137,6 +141,26 @@ int mkostemp(char *name, int flags)
     return NEXT(mkostemp)(name, flags);
 }
 
+int linkat(int fromFolder, const char *from, int toFolder, const char *to, int flags)
+{
+    const char *fault = armed("QUILLORA_FAULT_LINKAT");
+    if (fault) {
+        errno = errnoOf(fault);
+        return -1;
+    }
+    return NEXT(linkat)(fromFolder, from, toFolder, to, flags);
+}
+
+int ftruncate(int fd, off_t length)
+{
+    const char *fault = armed("QUILLORA_FAULT_FTRUNCATE");
+    if (fault) {
+        errno = errnoOf(fault);
+        return -1;
+    }
+    return NEXT(ftruncate)(fd, length);
+}
+
 int fallocate(int fd, int mode, off_t offset, off_t length)
 {
     const char *fault = armed("QUILLORA_FAULT_FALLOCATE");
@@ -191,6 +215,15 @@ int open(const char *path, int flags, ...)
         va_start(arguments, flags);
         mode = va_arg(arguments, mode_t);
         va_end(arguments);
+    }
+    if ((flags & O_TMPFILE) == O_TMPFILE) {
+        const char *fault = armed("QUILLORA_FAULT_MKOSTEMP");
+        if (!fault)
+            fault = armed("QUILLORA_FAULT_TMPFILE");
+        if (fault) {
+            errno = errnoOf(fault);
+            return -1;
+        }
     }
     swapBeforeOpening(path, flags);
     return NEXT(open)(path, flags, mode);

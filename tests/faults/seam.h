@@ -6,6 +6,10 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
 // Arms one fault of the LD_PRELOAD seam (faultinject.c) for as long as it lives.
 class Armed
 {
@@ -33,6 +37,16 @@ inline bool seamLoaded()
 inline bool privateMounts()
 {
     return qEnvironmentVariableIsSet("QUILLORA_PRIVATE_MOUNTS");
+}
+
+// Whether the file system of folder makes unnamed files (O_TMPFILE).
+inline bool unnamedFilesIn(const std::string &folder)
+{
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
 }
 
 // Whether a program ran and ended with success.

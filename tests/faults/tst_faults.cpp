@@ -75,6 +75,9 @@ private slots:
     void seamFaultsKeepEverything_data();
     void seamFaultsKeepEverything();
     void inPlaceSaveKeepsIdentity();
+    void inPlaceSaveOfAShorterTextTruncates_data();
+    void inPlaceSaveOfAShorterTextTruncates();
+    void failedTruncateIsReported();
     void fullDiskAtEverySize_data();
     void fullDiskAtEverySize();
     void readOnlyFileSystem();
@@ -178,6 +181,8 @@ void tst_Faults::seamFaultsKeepEverything_data()
     QTest::newRow("rename: EXDEV")
         << QByteArray("QUILLORA_FAULT_RENAME") << QByteArray("EXDEV") << 100;
     QTest::newRow("rename: EIO") << QByteArray("QUILLORA_FAULT_RENAME") << QByteArray("EIO") << 100;
+    QTest::newRow("the complete temporary file cannot be named")
+        << QByteArray("QUILLORA_FAULT_LINKAT") << QByteArray("ENOSPC") << 100;
     QTest::newRow("write fails at byte 0")
         << QByteArray("QUILLORA_FAULT_PWRITE") << QByteArray("ENOSPC:0") << 100;
     QTest::newRow("write fails at byte 1")
@@ -224,6 +229,61 @@ void tst_Faults::inPlaceSaveKeepsIdentity()
     }
     QCOMPARE(bytes(TempFolder::read(m_path)), bytes(m_edited));
     QCOMPARE(identityOf(m_path).inode, m_identity.inode);
+}
+
+// Each reason for writing in place, with a text shorter than the file: nothing of the old
+// tail is left behind.
+void tst_Faults::inPlaceSaveOfAShorterTextTruncates_data()
+{
+    QTest::addColumn<QString>("reason");
+    for (const char *reason : {"two hard links", "extended attribute", "ACL", "no temporary file"})
+        QTest::newRow(reason) << QString::fromLatin1(reason);
+}
+
+void tst_Faults::inPlaceSaveOfAShorterTextTruncates()
+{
+    QFETCH(QString, reason);
+    openEdited(std::string(1000, 'o'), {});
+    if (reason == QLatin1String("two hard links")) {
+        QCOMPARE(::link(m_path.c_str(), folder->path("second").c_str()), 0);
+    } else if (reason == QLatin1String("extended attribute")) {
+        if (::setxattr(m_path.c_str(), "user.origin", "quillora", 8, 0) != 0)
+            QSKIP("this file system takes no user attributes");
+    } else if (reason == QLatin1String("ACL")) {
+        if (!run(QStringLiteral("setfacl"), {"-m", "u:65534:rw", QString::fromStdString(m_path)}))
+            QSKIP("setfacl is missing or the file system takes no ACL");
+    } else if (!seamLoaded()) {
+        QSKIP("the fault seam is not loaded");
+    }
+    const auto inode = identityOf(m_path).inode;
+    replaceTextWith(7);
+    {
+        const Armed noTemporary("QUILLORA_FAULT_MKOSTEMP",
+                                reason == QLatin1String("no temporary file") ? "EACCES" : "");
+        save({});
+    }
+    QCOMPARE(bytes(TempFolder::read(m_path)), QByteArray("nnnnnnn"));
+    QCOMPARE(identityOf(m_path).inode, inode);
+}
+
+// Written in place, a text is only whole once the file is cut to its size: a cut that
+// fails is a failed save, reported, and the page stays modified. The file then holds the
+// new text followed by the old one's tail, as any in-place write cut short does.
+void tst_Faults::failedTruncateIsReported()
+{
+    if (!seamLoaded())
+        QSKIP("the fault seam is not loaded");
+    openEdited(std::string(1000, 'o'), {});
+    QCOMPARE(::link(m_path.c_str(), folder->path("second").c_str()), 0);
+    replaceTextWith(7);
+    {
+        const Armed fault("QUILLORA_FAULT_FTRUNCATE", "EIO");
+        save(QStringLiteral("Error writing file"));
+    }
+    QVERIFY(f->modified(0));
+    QCOMPARE(bytes(TempFolder::read(m_path)), QByteArray("nnnnnnn") + QByteArray(993, 'o'));
+    save({});
+    QCOMPARE(bytes(TempFolder::read(m_path)), QByteArray("nnnnnnn"));
 }
 
 void tst_Faults::fullDiskAtEverySize_data()
@@ -504,14 +564,17 @@ void tst_Faults::closeQueryUnderAFault()
     QVERIFY(f->form->isVisible());
 }
 
+// Killed at any point of a large save, the file is old or new, never a mix; where the file
+// system has unnamed files, the temporary copy was one, and nothing is left beside it.
 void tst_Faults::killedSaveLeavesOldOrNew()
 {
     const QString saver =
         QCoreApplication::applicationDirPath() + QStringLiteral("/tst_faults_saver");
     const std::string path = folder->write("killed.txt", std::string(1 << 22, 'a'));
+    const bool unnamedFiles = unnamedFilesIn(folder->path(""));
     std::mt19937 random(7);
     std::uniform_int_distribution<int> delay(5, 120);
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < 20; ++round) {
         QProcess process;
         process.start(saver, {QString::fromStdString(path), QString::number(1 << 22)});
         QVERIFY(process.waitForReadyRead(5000));
@@ -522,6 +585,8 @@ void tst_Faults::killedSaveLeavesOldOrNew()
         QCOMPARE(after.size(), std::size_t(1) << 22);
         QVERIFY2(after.find_first_not_of(after[0]) == std::string::npos,
                  "a mix of old and new bytes");
+        if (unnamedFiles)
+            QCOMPARE(folder->entries(), QStringList({"killed.txt"}));
     }
 }
 

@@ -155,7 +155,8 @@ private slots:
     void targetSwappedAfterItWasExaminedIsRefused_data();
     void targetSwappedAfterItWasExaminedIsRefused();
     void replacementTakesNoAclFromTheFolder();
-    void killedSaveLeavesOnlyAPrivateTemporaryFile();
+    void killedSaveLeavesNothingButAPrivateTemporaryFile_data();
+    void killedSaveLeavesNothingButAPrivateTemporaryFile();
     void replacedFilesGiveTheirRoomBackBeforeItIsNeeded();
 };
 
@@ -389,18 +390,31 @@ void tst_SafeSave::replacementTakesNoAclFromTheFolder()
              QString());
 }
 
-// Killed at its first write, a save leaves its temporary file behind: it must not carry
-// the target's setuid mode, nor let anyone else read it.
-void tst_SafeSave::killedSaveLeavesOnlyAPrivateTemporaryFile()
+// Killed at its first write, a save leaves nothing behind where its temporary file has no
+// name yet; where the file system has no unnamed files, it leaves its named temporary file,
+// which must not carry the target's setuid mode, nor let anyone else read it.
+void tst_SafeSave::killedSaveLeavesNothingButAPrivateTemporaryFile_data()
+{
+    QTest::addColumn<bool>("unnamedFiles");
+    QTest::newRow("unnamed temporary file") << true;
+    QTest::newRow("file system without unnamed files") << false;
+}
+
+void tst_SafeSave::killedSaveLeavesNothingButAPrivateTemporaryFile()
 {
     if (!seamLoaded())
         QSKIP("the fault seam is not loaded");
+    QFETCH(bool, unnamedFiles);
     const TempFolder folder;
+    if (unnamedFiles && !unnamedFilesIn(folder.path("")))
+        QSKIP("this file system makes no unnamed files");
     const std::string path = folder.write("killed.txt", "old");
     QCOMPARE(::chmod(path.c_str(), 04755), 0);
     QProcess saver;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QUILLORA_FAULT_PWRITE"), QStringLiteral("kill:100"));
+    if (!unnamedFiles)
+        environment.insert(QStringLiteral("QUILLORA_FAULT_TMPFILE"), QStringLiteral("EOPNOTSUPP"));
     saver.setProcessEnvironment(environment);
     saver.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tst_faults_saver"),
                 {QString::fromStdString(path), QStringLiteral("1000")});
@@ -410,7 +424,7 @@ void tst_SafeSave::killedSaveLeavesOnlyAPrivateTemporaryFile()
     QCOMPARE(bytes(TempFolder::read(path)), QByteArray("old"));
     QCOMPARE(statOf(path).st_mode & 07777, mode_t(04755));
     const QStringList entries = folder.entries();
-    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries.size(), unnamedFiles ? 1 : 2);
     for (const QString &entry : entries) {
         if (entry != QLatin1String("killed.txt"))
             QCOMPARE(statOf(folder.path(entry.toStdString())).st_mode & 07777, mode_t(0600));
