@@ -467,6 +467,7 @@ void runText(FormFixture &f, const TempFolder &folder, const TextCase &t)
     // A save of a few milliseconds is timed more often, the disk's own jitter being of
     // that order.
     Pages[0].Path = out;
+    Pages[0].Stamp = {}; // named anew, as Save As names it: nothing of out was read yet
     const int saves = t.size <= 10 * MB ? 11 : std::max(5, repeats);
     const std::array<std::string, 2> floorFiles{out + ".floor0", out + ".floor1"};
     std::size_t floorTurn = 0;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "filestamp.h"
 #include "stringlist.h"
 
 #include <array>
@@ -25,6 +26,9 @@ struct TPageRec
     // The path exactly as the file dialog returned it: Linux file names are
     // case-sensitive, so the lower-cased name could name another file.
     std::string Path;
+    // The file at Path as the page last read or wrote it, so that a save can tell when
+    // another program has changed it since.
+    FileStamp Stamp;
 };
 
 inline constexpr std::size_t PageCount = 8;

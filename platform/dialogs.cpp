@@ -68,13 +68,16 @@ TModalResult escapeOf(const std::vector<TModalResult> &buttons)
 TModalResult MessageDlg(Dialogs &dialogs,
                         const QString &text,
                         TMsgDlgType type,
-                        std::vector<TModalResult> buttons)
+                        std::vector<TModalResult> buttons,
+                        TModalResult defaultButton)
 {
     TMessage message;
     message.caption = captionOf(type);
     message.text = text;
     message.type = type;
-    message.defaultButton = buttons.empty() ? TModalResult::None : buttons.front();
+    message.defaultButton = defaultButton != TModalResult::None ? defaultButton
+                            : buttons.empty()                   ? TModalResult::None
+                                                                : buttons.front();
     message.escapeButton = escapeOf(buttons);
     message.buttons = std::move(buttons);
     return dialogs.ShowMessage(message);

@@ -105,8 +105,9 @@ public:
 };
 
 // A message dialog captioned after its type ("Warning", "Error", ...); the first button
-// is the default one, and Esc answers Cancel where it is offered.
+// is the default one unless another is named, and Esc answers Cancel where it is offered.
 TModalResult MessageDlg(Dialogs &dialogs,
                         const QString &text,
                         TMsgDlgType type,
-                        std::vector<TModalResult> buttons);
+                        std::vector<TModalResult> buttons,
+                        TModalResult defaultButton = TModalResult::None);

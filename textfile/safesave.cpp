@@ -180,17 +180,24 @@ void writeInPlace(const std::string &path, OldFile &old, const TextStore &bytes)
 }
 
 // Nothing to preserve: the kernel applies the umask or the folder's default ACL. A file
-// that could not be written whole is removed again.
-void writeNew(const std::string &path, const std::string &target, const TextStore &bytes)
+// that was there when the page last read or wrote it, and has gone since, comes back with
+// the permissions it had, not wider ones. A file that could not be written whole is
+// removed again.
+void writeNew(const std::string &path,
+              const std::string &target,
+              const TextStore &bytes,
+              const FileStamp &before)
 {
-    UnixFile file(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+    const mode_t mode = before.Known ? 0600 : 0666;
+    UnixFile file(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode));
     if (!file.valid())
         throw EFCreateError(path);
     struct stat made
     {
     };
     if (::fstat(file.fd(), &made) == 0 && writeAll(file.fd(), bytes) && ::fsync(file.fd()) == 0 &&
-        file.close() && syncFolder(folderOf(target)))
+        (!before.Known || ::fchmod(file.fd(), before.Mode & 0777) == 0) && file.close() &&
+        syncFolder(folderOf(target)))
         return;
     struct stat now
     {
@@ -344,12 +351,12 @@ void makeRoom(const std::string &target, std::size_t size)
 
 } // namespace
 
-void Write(const std::string &path, std::string_view bytes)
+FileStamp Write(const std::string &path, std::string_view bytes)
 {
-    Write(path, TextStore(bytes));
+    return Write(path, TextStore(bytes));
 }
 
-void Write(const std::string &path, const TextStore &bytes)
+FileStamp Write(const std::string &path, const TextStore &bytes, const FileStamp &before)
 {
     const std::string target = finalTarget(path);
     makeRoom(target, bytes.size());
@@ -359,8 +366,8 @@ void Write(const std::string &path, const TextStore &bytes)
     if (::lstat(target.c_str(), &examined) != 0) {
         if (errno != ENOENT)
             throw EFCreateError(path);
-        writeNew(path, target, bytes);
-        return;
+        writeNew(path, target, bytes, before);
+        return Examine(target);
     }
     if (!S_ISREG(examined.st_mode))
         throw EFCreateError(path);
@@ -368,10 +375,11 @@ void Write(const std::string &path, const TextStore &bytes)
     if (old.st.st_nlink > 1 || hasExtendedAttributes(old, target) ||
         !replaced(target, old, bytes)) {
         writeInPlace(path, old, bytes);
-        return;
+        return Examine(target);
     }
     // The replaced text goes when this last descriptor of it closes.
     Closer::closeLater(std::move(old.file));
+    return Examine(target);
 }
 
 } // namespace TextFile

@@ -5,6 +5,7 @@
 #include "unixfile.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -14,9 +15,35 @@ namespace TextFile {
 
 namespace {
 
+FileStamp StampOf(const struct stat &st)
+{
+    constexpr std::int64_t Second = 1000000000;
+    FileStamp stamp;
+    stamp.Known = true;
+    stamp.Device = st.st_dev;
+    stamp.Inode = st.st_ino;
+    stamp.Size = std::uint64_t(st.st_size);
+    stamp.Modified = std::int64_t(st.st_mtim.tv_sec) * Second + st.st_mtim.tv_nsec;
+    stamp.Changed = std::int64_t(st.st_ctim.tv_sec) * Second + st.st_ctim.tv_nsec;
+    stamp.Mode = st.st_mode;
+    return stamp;
+}
+
+} // namespace
+
+FileStamp Examine(const std::string &path)
+{
+    struct stat st
+    {
+    };
+    return ::stat(path.c_str(), &st) == 0 ? StampOf(st) : FileStamp{};
+}
+
+namespace {
+
 // The regular file at path, opened for reading, when it is at most limit bytes; raises as
 // ReadText says.
-UnixFile openForReading(const std::string &path, std::size_t limit)
+UnixFile openForReading(const std::string &path, std::size_t limit, FileStamp *stamp)
 {
     // Non-blocking, so that opening a FIFO without a writer returns at once.
     UnixFile file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
@@ -29,6 +56,8 @@ UnixFile openForReading(const std::string &path, std::size_t limit)
         throw EFOpenError(path);
     if (std::size_t(st.st_size) > limit)
         throw ECapacityError();
+    if (stamp)
+        *stamp = StampOf(st);
     return file;
 }
 
@@ -49,11 +78,13 @@ std::size_t readSome(const UnixFile &file, char *buffer, std::size_t size)
 
 // Read in blocks straight into the store's chunks, converting as they come: the text is
 // never held twice. Read to the end, whatever fstat said: the file may change meanwhile.
-TextStore ReadText(const std::string &path, std::size_t limit)
+TextStore ReadText(const std::string &path, std::size_t limit, FileStamp *stamp)
 {
     // The final line break is not counted (CountedSize); the conversion never makes a
     // text smaller.
-    const UnixFile file = openForReading(path, limit + 2);
+    // Stamped as opened, before a byte is read: a change while it is read shows later.
+    FileStamp opened;
+    const UnixFile file = openForReading(path, limit + 2, &opened);
     constexpr std::size_t BlockSize = 1 << 20;
     const std::unique_ptr<char[]> block(new char[BlockSize]);
     TextStoreBuilder builder;
@@ -68,6 +99,8 @@ TextStore ReadText(const std::string &path, std::size_t limit)
     TextStore text = builder.take();
     if (CountedSize(text) > limit)
         throw ECapacityError();
+    if (stamp)
+        *stamp = opened;
     return text;
 }
 

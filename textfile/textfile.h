@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "filestamp.h"
 #include "textstore.h"
 
 #include <cstddef>
@@ -16,14 +17,20 @@ namespace TextFile {
 // without a final line break (CountedSize), as the editing area does. Raises EFOpenError
 // when it cannot be opened or is not a regular file (a FIFO would block, a device never
 // ends), ECapacityError when it is more than two bytes over the limit (before a byte is
-// read) or the conversion takes it past the limit, EReadError when reading fails.
-TextStore ReadText(const std::string &path, std::size_t limit);
+// read) or the conversion takes it past the limit, EReadError when reading fails. Where
+// stamp is given, it is set to the file as it was opened.
+TextStore ReadText(const std::string &path, std::size_t limit, FileStamp *stamp = nullptr);
+
+// The file at path as it is now, its links followed; not Known where there is none.
+FileStamp Examine(const std::string &path);
 
 // Gives the file at path (its links followed) the bytes, keeping what the file is and
 // who may use it; see safesave.cpp. A file that is replaced is old or new after any
-// failure; a file written in place may be left partly written. Raises EFCreateError when
-// the file cannot be created or the user may not write it, EWriteError when writing fails.
-void Write(const std::string &path, const TextStore &text);
-void Write(const std::string &path, std::string_view bytes);
+// failure; a file written in place may be left partly written. before is the file as it
+// was last read or written: where it has gone since, the file made anew gets the
+// permissions it had. Returns the file as written. Raises EFCreateError when the file
+// cannot be created or the user may not write it, EWriteError when writing fails.
+FileStamp Write(const std::string &path, const TextStore &text, const FileStamp &before = {});
+FileStamp Write(const std::string &path, std::string_view bytes);
 
 } // namespace TextFile

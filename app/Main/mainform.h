@@ -107,6 +107,7 @@ private:
 
     void LoadPage(const std::string &name);
     void SavePage(int index);
+    bool MayOverwrite(int index);
     void SetPageFileName(const std::string &name);
     void NamePage(int index, const std::string &name);
     TModalResult AskSaveChanges(int index);

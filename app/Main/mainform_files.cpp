@@ -20,9 +20,10 @@ void TMainForm::LoadPage(const std::string &name)
 {
     const int c = TabSet1->TabIndex();
     TextStore text;
+    FileStamp read;
     try {
         const BusyCursor busy;
-        text = TextFile::ReadText(name, TMemo::Capacity);
+        text = TextFile::ReadText(name, TMemo::Capacity, &read);
     } catch (const EReadError &) {
         ShowError(QStringLiteral("Error reading file"));
         return;
@@ -32,6 +33,7 @@ void TMainForm::LoadPage(const std::string &name)
     TPageRec &page = Pages[std::size_t(c)];
     std::string oldFileName = page.FileName;
     std::string oldPath = page.Path;
+    const FileStamp oldStamp = page.Stamp;
     std::string oldCaption = TabSet1->Caption(c);
     try {
         SetPageFileName(name);
@@ -40,9 +42,11 @@ void TMainForm::LoadPage(const std::string &name)
     } catch (...) {
         page.FileName = std::move(oldFileName);
         page.Path = std::move(oldPath);
+        page.Stamp = oldStamp;
         TabSet1->SetCaption(c, std::move(oldCaption));
         throw;
     }
+    page.Stamp = read;
     page.Modified = false;
     page.Lines->Clear();
 }
@@ -50,17 +54,37 @@ void TMainForm::LoadPage(const std::string &name)
 void TMainForm::SavePage(int index)
 {
     TPageRec &page = Pages[std::size_t(index)];
+    if (!MayOverwrite(index))
+        return;
     try {
         const BusyCursor busy;
         if (index == TabSet1->TabIndex())
-            TextFile::Write(page.Path, Memo1->Store());
+            page.Stamp = TextFile::Write(page.Path, Memo1->Store(), page.Stamp);
         else
-            TextFile::Write(page.Path, page.Lines->Store());
+            page.Stamp = TextFile::Write(page.Path, page.Lines->Store(), page.Stamp);
     } catch (const EWriteError &) {
+        // A failed write in place has changed the file itself: that is no other program's.
+        page.Stamp = TextFile::Examine(page.Path);
         ShowError(QStringLiteral("Error writing file"));
         return;
     }
     page.Modified = false;
+}
+
+// A file that another program changed, replaced or deleted since the page read or wrote
+// it is written over only when the user says so; No, the default, keeps both as they are.
+bool TMainForm::MayOverwrite(int index)
+{
+    const TPageRec &page = Pages[std::size_t(index)];
+    if (!page.Stamp.Known || TextFile::Examine(page.Path) == page.Stamp)
+        return true;
+    return MessageDlg(m_dialogs,
+                      ByteMapping::Decode(page.Path) +
+                          QStringLiteral(" has been changed by another program since it "
+                                         "was opened or saved. Overwrite it?"),
+                      TMsgDlgType::Warning,
+                      {TModalResult::Yes, TModalResult::No},
+                      TModalResult::No) == TModalResult::Yes;
 }
 
 void TMainForm::ShowError(const QString &text)
@@ -125,6 +149,7 @@ void TMainForm::FileCloseClick()
     Memo1->Clear();
     page.FileName = Untitled;
     page.Path.clear();
+    page.Stamp = {};
     TabSet1->SetCaption(c, page.FileName);
 }
 

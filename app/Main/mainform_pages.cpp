@@ -32,6 +32,7 @@ void TMainForm::NamePage(int index, const std::string &name)
     TPageRec &page = Pages[std::size_t(index)];
     page.FileName = PageFileName(name);
     page.Path = name;
+    page.Stamp = {}; // nothing read or written under the new name yet
     TabSet1->SetCaption(index, PageCaption(page.FileName));
 }
 

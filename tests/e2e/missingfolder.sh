@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# A page whose folder was removed: Save reports it, the text stays, Save As rescues it.
+# A page whose folder was removed: Save asks whether to write the file again, then reports
+# that it cannot; the text stays, Save As rescues it.
 source "$(dirname "$0")/harness.sh"
 start_x
 mkdir "$WORK/doomed"
@@ -13,6 +14,8 @@ rm -rf "$WORK/doomed"
 
 type_text " words"
 keys ctrl+s
+# The file went with its folder: asked first whether to write it again, then told it cannot.
+answer_box "Warning" alt+y
 expect_window "quillora"
 shot cannot-create
 keys Return

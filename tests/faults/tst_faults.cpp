@@ -243,7 +243,9 @@ void tst_Faults::inPlaceSaveOfAShorterTextTruncates_data()
 void tst_Faults::inPlaceSaveOfAShorterTextTruncates()
 {
     QFETCH(QString, reason);
-    openEdited(std::string(1000, 'o'), {});
+    // Set up before the page opens it: a link or an attribute added later is another
+    // program's change, which the save would ask about.
+    TempFolder::writeAt(m_path, std::string(1000, 'o'));
     if (reason == QLatin1String("two hard links")) {
         QCOMPARE(::link(m_path.c_str(), folder->path("second").c_str()), 0);
     } else if (reason == QLatin1String("extended attribute")) {
@@ -255,6 +257,7 @@ void tst_Faults::inPlaceSaveOfAShorterTextTruncates()
     } else if (!seamLoaded()) {
         QSKIP("the fault seam is not loaded");
     }
+    openEdited(std::string(1000, 'o'), {});
     const auto inode = identityOf(m_path).inode;
     replaceTextWith(7);
     {
@@ -273,8 +276,9 @@ void tst_Faults::failedTruncateIsReported()
 {
     if (!seamLoaded())
         QSKIP("the fault seam is not loaded");
-    openEdited(std::string(1000, 'o'), {});
+    TempFolder::writeAt(m_path, std::string(1000, 'o'));
     QCOMPARE(::link(m_path.c_str(), folder->path("second").c_str()), 0);
+    openEdited(std::string(1000, 'o'), {});
     replaceTextWith(7);
     {
         const Armed fault("QUILLORA_FAULT_FTRUNCATE", "EIO");
@@ -564,14 +568,13 @@ void tst_Faults::closeQueryUnderAFault()
     QVERIFY(f->form->isVisible());
 }
 
-// Killed at any point of a large save, the file is old or new, never a mix; where the file
-// system has unnamed files, the temporary copy was one, and nothing is left beside it.
+// Killed at any point of a large save, the file is old or new, never a mix. (What a kill
+// leaves beside it is the safe-save suite's: killed at chosen bytes of the write.)
 void tst_Faults::killedSaveLeavesOldOrNew()
 {
     const QString saver =
         QCoreApplication::applicationDirPath() + QStringLiteral("/tst_faults_saver");
     const std::string path = folder->write("killed.txt", std::string(1 << 22, 'a'));
-    const bool unnamedFiles = unnamedFilesIn(folder->path(""));
     std::mt19937 random(7);
     std::uniform_int_distribution<int> delay(5, 120);
     for (int round = 0; round < 20; ++round) {
@@ -585,8 +588,6 @@ void tst_Faults::killedSaveLeavesOldOrNew()
         QCOMPARE(after.size(), std::size_t(1) << 22);
         QVERIFY2(after.find_first_not_of(after[0]) == std::string::npos,
                  "a mix of old and new bytes");
-        if (unnamedFiles)
-            QCOMPARE(folder->entries(), QStringList({"killed.txt"}));
     }
 }
 

@@ -390,9 +390,10 @@ void tst_SafeSave::replacementTakesNoAclFromTheFolder()
              QString());
 }
 
-// Killed at its first write, a save leaves nothing behind where its temporary file has no
-// name yet; where the file system has no unnamed files, it leaves its named temporary file,
-// which must not carry the target's setuid mode, nor let anyone else read it.
+// Killed anywhere in its write (its first byte, a block's edge, its last byte), a save
+// leaves nothing behind where its temporary file has no name yet; where the file system
+// has no unnamed files, it leaves its named temporary file, which must not carry the
+// target's setuid mode, nor let anyone else read it.
 void tst_SafeSave::killedSaveLeavesNothingButAPrivateTemporaryFile_data()
 {
     QTest::addColumn<bool>("unnamedFiles");
@@ -405,29 +406,34 @@ void tst_SafeSave::killedSaveLeavesNothingButAPrivateTemporaryFile()
     if (!seamLoaded())
         QSKIP("the fault seam is not loaded");
     QFETCH(bool, unnamedFiles);
-    const TempFolder folder;
-    if (unnamedFiles && !unnamedFilesIn(folder.path("")))
-        QSKIP("this file system makes no unnamed files");
-    const std::string path = folder.write("killed.txt", "old");
-    QCOMPARE(::chmod(path.c_str(), 04755), 0);
-    QProcess saver;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QUILLORA_FAULT_PWRITE"), QStringLiteral("kill:100"));
-    if (!unnamedFiles)
-        environment.insert(QStringLiteral("QUILLORA_FAULT_TMPFILE"), QStringLiteral("EOPNOTSUPP"));
-    saver.setProcessEnvironment(environment);
-    saver.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tst_faults_saver"),
-                {QString::fromStdString(path), QStringLiteral("1000")});
-    QVERIFY(saver.waitForFinished(10000));
-    QCOMPARE(saver.exitStatus(), QProcess::CrashExit);
+    constexpr int Size = 1 << 20;
+    for (const int killedAt : {0, 1, 4095, 4096, 65537, Size / 2, Size - 1}) {
+        const TempFolder folder;
+        if (unnamedFiles && !unnamedFilesIn(folder.path("")))
+            QSKIP("this file system makes no unnamed files");
+        const std::string path = folder.write("killed.txt", "old");
+        QCOMPARE(::chmod(path.c_str(), 04755), 0);
+        QProcess saver;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QUILLORA_FAULT_PWRITE"),
+                           QStringLiteral("kill:") + QString::number(killedAt));
+        if (!unnamedFiles)
+            environment.insert(QStringLiteral("QUILLORA_FAULT_TMPFILE"),
+                               QStringLiteral("EOPNOTSUPP"));
+        saver.setProcessEnvironment(environment);
+        saver.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tst_faults_saver"),
+                    {QString::fromStdString(path), QString::number(Size)});
+        QVERIFY(saver.waitForFinished(10000));
+        QCOMPARE(saver.exitStatus(), QProcess::CrashExit);
 
-    QCOMPARE(bytes(TempFolder::read(path)), QByteArray("old"));
-    QCOMPARE(statOf(path).st_mode & 07777, mode_t(04755));
-    const QStringList entries = folder.entries();
-    QCOMPARE(entries.size(), unnamedFiles ? 1 : 2);
-    for (const QString &entry : entries) {
-        if (entry != QLatin1String("killed.txt"))
-            QCOMPARE(statOf(folder.path(entry.toStdString())).st_mode & 07777, mode_t(0600));
+        QCOMPARE(bytes(TempFolder::read(path)), QByteArray("old"));
+        QCOMPARE(statOf(path).st_mode & 07777, mode_t(04755));
+        const QStringList entries = folder.entries();
+        QCOMPARE(entries.size(), unnamedFiles ? 1 : 2);
+        for (const QString &entry : entries) {
+            if (entry != QLatin1String("killed.txt"))
+                QCOMPARE(statOf(folder.path(entry.toStdString())).st_mode & 07777, mode_t(0600));
+        }
     }
 }
 

@@ -30,6 +30,10 @@ void setMemoText(TMemo &memo, std::string_view bytes);
 std::string memoTextOf(const TMemo &memo);
 
 // The two windows as start-up creates them, with every dialog answered by a script.
+// What a save asks after a file's path when another program has changed the file.
+inline const std::string ChangedBehindItsBack =
+    " has been changed by another program since it was opened or saved. Overwrite it?";
+
 class FormFixture
 {
 public:

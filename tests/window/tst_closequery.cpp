@@ -182,11 +182,13 @@ void tst_CloseQuery::fileThatCannotBeCreatedEndsTheQuery()
     QCOMPARE(::rmdir(folder->path("sub").c_str()), 0);
     f->dialogs.clear();
     f->dialogs.expectMessage(TModalResult::Yes);
-    f->dialogs.expectMessage(TModalResult::Ok); // the error display; B is never asked about
+    f->dialogs.expectMessage(TModalResult::Yes); // written over, though it is gone
+    f->dialogs.expectMessage(TModalResult::Ok);  // the error display; B is never asked about
 
     QVERIFY(!f->form->close());
     QCOMPARE(f->dialogs.messageTexts(),
              (std::vector<QString>{"Save changes to A.txt?",
+                                   QString::fromStdString(path + ChangedBehindItsBack),
                                    QString::fromStdString("Cannot create file " + path + ".")}));
     QCOMPARE(f->dialogs.shown().back().message.caption, QCoreApplication::applicationName());
     QVERIFY(f->modified(0));
@@ -229,7 +231,8 @@ void tst_CloseQuery::sessionEndIsRefusedWhenTheQueryFails()
     QCOMPARE(::rmdir(folder->path("sub").c_str()), 0);
     f->dialogs.clear();
     f->dialogs.expectMessage(TModalResult::Yes);
-    f->dialogs.expectMessage(TModalResult::Ok); // "Cannot create file ..."
+    f->dialogs.expectMessage(TModalResult::Yes); // written over, though it is gone
+    f->dialogs.expectMessage(TModalResult::Ok);  // "Cannot create file ..."
 
     QVERIFY(!f->form->SessionMayEnd([] { return true; }));
     QCOMPARE(f->dialogs.messageTexts().back(),

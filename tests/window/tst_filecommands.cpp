@@ -12,6 +12,8 @@
 #include <QMenu>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 class tst_FileCommands : public WindowSuite
@@ -42,6 +44,10 @@ private slots:
     void fullDiskKeepsThePageAndTheOldFile_data();
     void fullDiskKeepsThePageAndTheOldFile();
     void mixedCasePathIsWrittenAsChosen();
+    void fileChangedByAnotherProgramIsWrittenOverOnlyWhenAllowed_data();
+    void fileChangedByAnotherProgramIsWrittenOverOnlyWhenAllowed();
+    void ownSavesAndSaveAsAskNothing();
+    void closeQueryAsksBeforeWritingOverAChangedFile();
     void exitClosesTheWindow();
 
 private:
@@ -397,6 +403,122 @@ void tst_FileCommands::mixedCasePathIsWrittenAsChosen()
     f->key(Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(bytes(TempFolder::read(mixed)), QByteArray("edited mixed"));
     QCOMPARE(bytes(TempFolder::read(lower)), QByteArray("lower"));
+}
+
+// What another program does to the file between the page's load and its save.
+enum class Change { Rewritten, Touched, Replaced, Deleted };
+Q_DECLARE_METATYPE(Change)
+
+void tst_FileCommands::fileChangedByAnotherProgramIsWrittenOverOnlyWhenAllowed_data()
+{
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<bool>("overwrite");
+    const std::pair<const char *, Change> changes[] = {
+        {"rewritten in place", Change::Rewritten},
+        {"only its time changed", Change::Touched},
+        {"replaced by another file", Change::Replaced},
+        {"deleted", Change::Deleted},
+    };
+    for (const auto &[name, change] : changes) {
+        QTest::addRow("%s, answered No", name) << change << false;
+        QTest::addRow("%s, answered Yes", name) << change << true;
+    }
+}
+
+// Saving over a file that another program changed, replaced or deleted since it was
+// opened asks first, No by default. No keeps the file as the other program left it and
+// the page modified; Yes writes the page, and a deleted file comes back with the mode it
+// had (0640 here, where a new file would be 0644).
+void tst_FileCommands::fileChangedByAnotherProgramIsWrittenOverOnlyWhenAllowed()
+{
+    QFETCH(Change, change);
+    QFETCH(bool, overwrite);
+    const mode_t umaskBefore = ::umask(022);
+    const std::string path = folder->write("shared.txt", "theirs");
+    QCOMPARE(::chmod(path.c_str(), 0640), 0);
+    open(path);
+    f->type(QStringLiteral("mine "));
+    std::string left; // the file as the other program leaves it
+    switch (change) {
+    case Change::Rewritten:
+        left = TempFolder::read(TempFolder::writeAt(path, "changed by them"));
+        break;
+    case Change::Touched: {
+        const struct timespec past[2] = {{946684800, 0}, {946684800, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, path.c_str(), past, 0), 0);
+        left = "theirs";
+        break;
+    }
+    case Change::Replaced: {
+        const std::string theirs = folder->write("theirs.tmp", "their new file");
+        QCOMPARE(::rename(theirs.c_str(), path.c_str()), 0);
+        left = "their new file";
+        break;
+    }
+    case Change::Deleted:
+        QCOMPARE(::unlink(path.c_str()), 0);
+        break;
+    }
+    f->dialogs.expectMessage(overwrite ? TModalResult::Yes : TModalResult::No);
+    f->key(Qt::Key_S, Qt::ControlModifier);
+    ::umask(umaskBefore);
+
+    const TMessage &asked = f->dialogs.shown().back().message;
+    QCOMPARE(asked.text, QString::fromStdString(path + ChangedBehindItsBack));
+    QCOMPARE(asked.buttons, (std::vector<TModalResult>{TModalResult::Yes, TModalResult::No}));
+    QCOMPARE(asked.defaultButton, TModalResult::No);
+    QCOMPARE(f->modified(0), !overwrite);
+    if (!overwrite) {
+        QCOMPARE(TempFolder::exists(path), change != Change::Deleted);
+        if (change != Change::Deleted)
+            QCOMPARE(bytes(TempFolder::read(path)), bytes(left));
+        return;
+    }
+    QCOMPARE(bytes(TempFolder::read(path)), QByteArray("mine theirs"));
+    struct stat written
+    {
+    };
+    QCOMPARE(::stat(path.c_str(), &written), 0);
+    QCOMPARE(written.st_mode & 07777, mode_t(change == Change::Replaced ? 0644 : 0640));
+}
+
+// The page's own saves leave the file as the page knows it; a file named by Save As was
+// asked about by its dialog.
+void tst_FileCommands::ownSavesAndSaveAsAskNothing()
+{
+    const std::string path = folder->write("mine.txt", "text");
+    const std::string other = folder->write("other.txt", "other");
+    open(path);
+    for (int round = 0; round < 3; ++round) {
+        f->type(QStringLiteral("x"));
+        f->key(Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(!f->modified(0));
+    }
+    f->type(QStringLiteral("y"));
+    f->dialogs.expectSave(other);
+    f->form->FileSaveAs->trigger();
+    f->type(QStringLiteral("z"));
+    f->key(Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(bytes(TempFolder::read(other)), QByteArray("xxxyztext"));
+    QCOMPARE(bytes(TempFolder::read(path)), QByteArray("xxxtext"));
+    QVERIFY(f->dialogs.messageTexts().empty());
+}
+
+// Closing with a page whose file another program changed: the save asks, and No keeps the
+// window open with the page modified.
+void tst_FileCommands::closeQueryAsksBeforeWritingOverAChangedFile()
+{
+    const std::string path = folder->write("shared.txt", "theirs");
+    open(path);
+    f->type(QStringLiteral("mine "));
+    TempFolder::writeAt(path, "changed by them");
+    f->dialogs.expectMessage(TModalResult::Yes); // save changes?
+    f->dialogs.expectMessage(TModalResult::No);  // write over theirs?
+    QVERIFY(!f->form->close());
+    QCOMPARE(f->dialogs.messageTexts().back(), QString::fromStdString(path + ChangedBehindItsBack));
+    QCOMPARE(bytes(TempFolder::read(path)), QByteArray("changed by them"));
+    QVERIFY(f->modified(0));
+    QVERIFY(f->form->isVisible());
 }
 
 void tst_FileCommands::exitClosesTheWindow()
