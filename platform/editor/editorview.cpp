@@ -1158,6 +1158,23 @@ void EditorView::focusOutEvent(QFocusEvent *event)
     updateCaret();
 }
 
+namespace {
+
+// The pre-edit's caret and formats as an input method sends them, cut to the pre-edit's
+// own size: any number at all may come, and painting adds them to offsets.
+QList<QInputMethodEvent::Attribute> withinPreedit(QList<QInputMethodEvent::Attribute> attributes,
+                                                  int size)
+{
+    for (QInputMethodEvent::Attribute &a : attributes) {
+        a.start = std::clamp(a.start, 0, size);
+        if (a.type == QInputMethodEvent::TextFormat) // a Cursor's length is its visibility
+            a.length = std::clamp(a.length, 0, size - a.start);
+    }
+    return attributes;
+}
+
+} // namespace
+
 void EditorView::inputMethodEvent(QInputMethodEvent *event)
 {
     if (!m_resetPreedit.isEmpty() &&
@@ -1175,11 +1192,14 @@ void EditorView::inputMethodEvent(QInputMethodEvent *event)
     }
     if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
         if (event->replacementLength() > 0 && selectionLength() == 0) {
-            // The input method replaces text around the caret (within its line).
+            // The input method replaces text around the caret (within its line). Its
+            // numbers are another program's: summed wide, before they are clamped.
             const Place place = placeOf(caret());
-            const int units = int(place.piece->text.size());
-            const int from = std::clamp(place.unit + event->replacementStart(), 0, units);
-            const int to = std::clamp(from + event->replacementLength(), 0, units);
+            const qint64 units = place.piece->text.size();
+            const int from =
+                int(std::clamp<qint64>(qint64(place.unit) + event->replacementStart(), 0, units));
+            const int to =
+                int(std::clamp<qint64>(qint64(from) + event->replacementLength(), 0, units));
             m_editing.setSelection(place.begin + place.piece->byteAt(from),
                                    place.begin + place.piece->byteAt(to));
         }
@@ -1187,7 +1207,7 @@ void EditorView::inputMethodEvent(QInputMethodEvent *event)
                          TextDocument::EditKind::Typing);
     }
     m_preedit = event->preeditString();
-    m_preeditAttributes = event->attributes();
+    m_preeditAttributes = withinPreedit(event->attributes(), int(m_preedit.size()));
     viewport()->update();
     event->accept();
 }

@@ -9,8 +9,10 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextCharFormat>
 
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -42,6 +44,8 @@ class TestInputMethod : public QObject
 private slots:
     void caretRectangleIsToldOnEveryMove();
     void preeditEndsWithItsText();
+    void numbersFromTheInputMethodAreClamped_data();
+    void numbersFromTheInputMethodAreClamped();
 };
 
 void TestInputMethod::caretRectangleIsToldOnEveryMove()
@@ -107,6 +111,45 @@ void TestInputMethod::preeditEndsWithItsText()
     QCOMPARE(view.viewport()->grab().toImage(), plain);
     QTest::keyClicks(&view, QStringLiteral("z"));
     QCOMPARE(view.text(), std::string("zother page"));
+}
+
+// Whatever numbers an input method sends (a caret, formats and a replacement at the ends
+// of int's range), the pre-edit is painted and the commit lands inside the caret's line.
+// Unclamped, painting adds them to offsets: undefined behaviour, which the sanitized build
+// stops at.
+void TestInputMethod::numbersFromTheInputMethodAreClamped_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::newRow("most negative") << std::numeric_limits<int>::min();
+    QTest::newRow("-1") << -1;
+    QTest::newRow("past the pre-edit") << 3;
+    QTest::newRow("largest") << std::numeric_limits<int>::max();
+}
+
+void TestInputMethod::numbersFromTheInputMethodAreClamped()
+{
+    QFETCH(int, number);
+    ShownView f;
+    EditorView &view = f.view;
+    view.setText(TextStore("abc\r\nnext"));
+    QTest::keyClick(&view, Qt::Key_Right);
+    QTextCharFormat underlined;
+    underlined.setFontUnderline(true);
+    const QList<QInputMethodEvent::Attribute> attributes = {
+        {QInputMethodEvent::Cursor, number, 1},
+        {QInputMethodEvent::TextFormat, number, number, underlined},
+        {QInputMethodEvent::TextFormat, 0, number, underlined},
+    };
+    QInputMethodEvent composing(QStringLiteral("xy"), attributes);
+    QApplication::sendEvent(&view, &composing);
+    QVERIFY(!view.viewport()->grab().toImage().isNull());
+    QInputMethodEvent commit(QString(), {});
+    commit.setCommitString(QStringLiteral("Z"), number, number);
+    QApplication::sendEvent(&view, &commit);
+    view.viewport()->grab();
+    const std::string text = view.text();
+    QVERIFY2(text.size() >= 6 && text.substr(text.size() - 6) == "\r\nnext", text.c_str());
+    QVERIFY2(text.find('Z') != std::string::npos && text.find('Z') < 4, text.c_str());
 }
 
 QTEST_MAIN(TestInputMethod)
