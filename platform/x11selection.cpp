@@ -163,9 +163,7 @@ private:
                 break;
             }
         }
-        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        discard(xcb_change_window_attributes_checked(
-            m_connection, event.requestor, XCB_CW_EVENT_MASK, &mask));
+        watchProperties(event.requestor, XCB_EVENT_MASK_PROPERTY_CHANGE);
         // The size is a lower bound: a break of two bytes is sent as one.
         const uint32_t lowerBound = uint32_t(std::min<std::size_t>(
             *kind == Kind::Bytes ? text->length : text->length / 2, UINT32_MAX));
@@ -280,11 +278,8 @@ private:
         const bool more = std::any_of(m_transfers.begin(),
                                       m_transfers.end(),
                                       [&](const Transfer &t) { return t.requestor == requestor; });
-        if (!more) {
-            const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
-            discard(xcb_change_window_attributes_checked(
-                m_connection, requestor, XCB_CW_EVENT_MASK, &none));
-        }
+        if (!more)
+            watchProperties(requestor, XCB_EVENT_MASK_NO_EVENT);
         if (m_transfers.empty())
             m_stalled.stop();
         xcb_flush(m_connection);
@@ -298,6 +293,19 @@ private:
                 finish(it);
             it = next;
         }
+    }
+
+    // The events this connection takes from another client's window: its property changes
+    // while a transfer to it lasts. A window of our own (any client may name one as the
+    // requestor) keeps the events Qt chose for it, which take its property changes too:
+    // setting them would replace Qt's, and the window would take no key or paint again.
+    void watchProperties(xcb_window_t window, uint32_t events)
+    {
+        const xcb_setup_t *setup = xcb_get_setup(m_connection);
+        if ((window & ~setup->resource_id_mask) == setup->resource_id_base)
+            return;
+        discard(
+            xcb_change_window_attributes_checked(m_connection, window, XCB_CW_EVENT_MASK, &events));
     }
 
     // A requestor may be gone by the time a request reaches the server: the error is

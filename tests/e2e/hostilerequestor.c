@@ -1,0 +1,106 @@
+/* SPDX-License-Identifier: MIT */
+/*
+ * A hostile X client: asks the owner of a selection to convert it into a property of a
+ * window that is not the client's own but the owner's, then drives the incremental
+ * transfer that follows as a requestor would, deleting each piece once it has read it.
+ * Prints the window's event masks of all clients together before and after, and the
+ * bytes it read:
+ *
+ *   hostilerequestor WINDOW SELECTION   ->   "BEFORE AFTER BYTES"
+ */
+#include <poll.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <xcb/xcb.h>
+
+static xcb_atom_t atom(xcb_connection_t *c, const char *name)
+{
+    xcb_intern_atom_reply_t *reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, (uint16_t)strlen(name), name), NULL);
+    const xcb_atom_t value = reply ? reply->atom : XCB_NONE;
+    free(reply);
+    return value;
+}
+
+static uint32_t allEventMasks(xcb_connection_t *c, xcb_window_t window)
+{
+    xcb_get_window_attributes_reply_t *reply =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), NULL);
+    const uint32_t masks = reply ? reply->all_event_masks : 0;
+    free(reply);
+    return masks;
+}
+
+/* The next event within the deadline (seconds since the epoch), or NULL. */
+static xcb_generic_event_t *nextEvent(xcb_connection_t *c, time_t deadline)
+{
+    for (;;) {
+        xcb_generic_event_t *event = xcb_poll_for_event(c);
+        if (event || xcb_connection_has_error(c))
+            return event;
+        const time_t now = time(NULL);
+        if (now >= deadline)
+            return NULL;
+        struct pollfd fd = {xcb_get_file_descriptor(c), POLLIN, 0};
+        poll(&fd, 1, (int)(deadline - now) * 1000);
+    }
+}
+
+int main(int argc, char **argv)
+{
+    if (argc != 3)
+        return 2;
+    const xcb_window_t window = (xcb_window_t)strtoul(argv[1], NULL, 0);
+    xcb_connection_t *c = xcb_connect(NULL, NULL);
+    if (xcb_connection_has_error(c))
+        return 1;
+    const xcb_atom_t selection = atom(c, argv[2]);
+    const xcb_atom_t target = atom(c, "UTF8_STRING");
+    const xcb_atom_t property = atom(c, "QUILLORA_HOSTILE");
+    const xcb_atom_t incr = atom(c, "INCR");
+    const uint32_t before = allEventMasks(c, window);
+
+    /* The client's own mask on the window is its own to set. */
+    const uint32_t watch = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &watch);
+    xcb_convert_selection(c, window, selection, target, property, XCB_CURRENT_TIME);
+    xcb_flush(c);
+
+    unsigned long long bytes = 0;
+    int incremental = 0;
+    const time_t deadline = time(NULL) + 20;
+    xcb_generic_event_t *event;
+    while ((event = nextEvent(c, deadline)) != NULL) {
+        const xcb_property_notify_event_t *notify = (const xcb_property_notify_event_t *)event;
+        const int piece = (event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY &&
+                          notify->atom == property && notify->state == XCB_PROPERTY_NEW_VALUE;
+        free(event);
+        if (!piece)
+            continue;
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, UINT32_MAX / 4),
+            NULL);
+        xcb_flush(c);
+        if (!reply)
+            break;
+        const int length = xcb_get_property_value_length(reply);
+        const int announcement = reply->type == incr;
+        free(reply);
+        if (announcement) {
+            incremental = 1;
+            continue;
+        }
+        bytes += (unsigned long long)length;
+        if (!incremental || length == 0)
+            break;
+    }
+
+    const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
+    xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &none);
+    const uint32_t after = allEventMasks(c, window);
+    printf("%u %u %llu\n", before, after, bytes);
+    xcb_disconnect(c);
+    return 0;
+}
