@@ -57,6 +57,17 @@ QStringList entriesBeside(const std::string &path)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
+// Extended attributes and ACLs, each of which makes a save write in place.
+bool giveUserAttribute(const std::string &path)
+{
+    return ::setxattr(path.c_str(), "user.origin", "quillora", 8, 0) == 0;
+}
+
+bool giveAcl(const std::string &path)
+{
+    return run(QStringLiteral("setfacl"), {"-m", "u:65534:rw", QString::fromStdString(path)});
+}
+
 void mountTmpfs(const std::string &where, const char *options)
 {
     QCOMPARE(::mount("tmpfs", where.c_str(), "tmpfs", 0, options), 0);
@@ -249,10 +260,10 @@ void tst_Faults::inPlaceSaveOfAShorterTextTruncates()
     if (reason == QLatin1String("two hard links")) {
         QCOMPARE(::link(m_path.c_str(), folder->path("second").c_str()), 0);
     } else if (reason == QLatin1String("extended attribute")) {
-        if (::setxattr(m_path.c_str(), "user.origin", "quillora", 8, 0) != 0)
+        if (!giveUserAttribute(m_path))
             QSKIP("this file system takes no user attributes");
     } else if (reason == QLatin1String("ACL")) {
-        if (!run(QStringLiteral("setfacl"), {"-m", "u:65534:rw", QString::fromStdString(m_path)}))
+        if (!giveAcl(m_path))
             QSKIP("setfacl is missing or the file system takes no ACL");
     } else if (!seamLoaded()) {
         QSKIP("the fault seam is not loaded");
@@ -424,10 +435,10 @@ void tst_Faults::identitySurvivesSaving()
             QSKIP("writing a read-only file needs root");
         QCOMPARE(::chmod(target.c_str(), 0444), 0);
     } else if (kind == QLatin1String("extended attribute")) {
-        if (::setxattr(target.c_str(), "user.origin", "quillora", 8, 0) != 0)
+        if (!giveUserAttribute(target))
             QSKIP("this file system takes no user attributes");
     } else if (kind == QLatin1String("ACL")) {
-        if (!run(QStringLiteral("setfacl"), {"-m", "u:65534:rw", QString::fromStdString(target)}))
+        if (!giveAcl(target))
             QSKIP("setfacl is missing or the file system takes no ACL");
     }
     const std::string opened = link.empty() ? target : link;
