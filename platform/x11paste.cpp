@@ -20,6 +20,8 @@ namespace {
 
 // A property is read a mebibyte at a time.
 constexpr uint32_t PieceLongs = 1u << 18;
+// No owner offers more formats than this; the rest of a longer list is not read.
+constexpr uint32_t MostTargets = 4096;
 
 } // namespace
 
@@ -287,8 +289,10 @@ private:
                 return false;
             type = reply->type;
             const int length = xcb_get_property_value_length(reply.get());
-            if (m_stage != Stage::Targets && type != m_atoms[Incr] &&
-                std::size_t(m_data.size()) + std::size_t(length) > m_most)
+            // Every piece counts, whatever type its owner gives it; only the announcement of
+            // an incremental transfer (its size, four bytes) is not text.
+            const bool announcement = m_stage == Stage::Text && type == m_atoms[Incr];
+            if (!announcement && std::size_t(m_data.size()) + std::size_t(length) > m_most)
                 throw ECapacityError();
             m_data.append(static_cast<const char *>(xcb_get_property_value(reply.get())), length);
             if (reply->bytes_after == 0)
@@ -297,18 +301,26 @@ private:
         }
     }
 
+    // The first formats of the owner's list, in one read of a bounded size: a list of any
+    // length costs no more than that.
     std::vector<xcb_atom_t> targetsGiven()
     {
-        xcb_atom_t type = XCB_NONE;
-        m_data = QByteArray();
+        const XcbReply<xcb_get_property_reply_t> reply(
+            xcb_get_property_reply(m_connection,
+                                   xcb_get_property(m_connection,
+                                                    1,
+                                                    m_window,
+                                                    m_atoms[Property],
+                                                    XCB_GET_PROPERTY_TYPE_ANY,
+                                                    0,
+                                                    MostTargets),
+                                   nullptr));
         std::vector<xcb_atom_t> targets;
-        if (takeProperty(type) && type != m_atoms[Incr]) {
-            targets.resize(std::size_t(m_data.size()) / sizeof(xcb_atom_t));
-            if (!targets.empty())
-                std::memcpy(
-                    targets.data(), m_data.constData(), targets.size() * sizeof(xcb_atom_t));
-        }
-        m_data = QByteArray();
+        if (!reply || reply->format != 32 || reply->type == m_atoms[Incr])
+            return targets;
+        targets.resize(std::size_t(xcb_get_property_value_length(reply.get())) / 4);
+        if (!targets.empty())
+            std::memcpy(targets.data(), xcb_get_property_value(reply.get()), targets.size() * 4);
         return targets;
     }
 

@@ -1,0 +1,314 @@
+// SPDX-License-Identifier: MIT
+// Pasting from another X11 program, against an owner of the test's own on a real X server:
+// what the receiver takes, how much of it, and how long it waits.
+#include "exceptions.h"
+#include "x11paste.h"
+#include "xcbsupport.h"
+
+#include <QSocketNotifier>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The owner of the clipboard: answers TARGETS with its list, and a text target with its
+// pieces, in one property when there is one piece, else in an incremental transfer whose
+// pieces have the type given (as a careless or hostile owner may type them) and come after
+// the delay given.
+class FakeOwner
+{
+public:
+    struct Script
+    {
+        std::vector<std::string> targets{"UTF8_STRING"};
+        int repeatFirstTarget = 1; // a long list: its first entry that many times
+        std::vector<QByteArray> pieces;
+        std::string pieceType = "UTF8_STRING";
+        int pieceDelayMs = 0;
+    };
+
+    explicit FakeOwner(Script script)
+        : m_script(std::move(script))
+        , m_connection(xcb_connect(nullptr, nullptr))
+        , m_notifier(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read)
+    {
+        // Every atom asked for now: a round trip in a handler could leave an event in xcb's
+        // queue, which the socket would not announce again.
+        const xcb_atom_t clipboard = atom("CLIPBOARD");
+        m_targets = atom("TARGETS");
+        m_incr = atom("INCR");
+        m_pieceType = atom(m_script.pieceType);
+        m_list.assign(std::size_t(m_script.repeatFirstTarget - 1), atom(m_script.targets.front()));
+        for (const std::string &name : m_script.targets)
+            m_list.push_back(atom(name));
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        m_window = CreateRequestor(m_connection, root);
+        xcb_set_selection_owner(m_connection, m_window, clipboard, XCB_CURRENT_TIME);
+        // The owner for sure before the receiver asks: the server has answered after it.
+        std::free(xcb_get_selection_owner_reply(
+            m_connection, xcb_get_selection_owner(m_connection, clipboard), nullptr));
+        QObject::connect(&m_notifier, &QSocketNotifier::activated, [this] { read(); });
+        m_delay.setSingleShot(true);
+        QObject::connect(&m_delay, &QTimer::timeout, [this] { sendPiece(); });
+    }
+    ~FakeOwner()
+    {
+        m_notifier.setEnabled(false);
+        xcb_disconnect(m_connection);
+    }
+    FakeOwner(const FakeOwner &) = delete;
+    FakeOwner &operator=(const FakeOwner &) = delete;
+
+    int piecesSent() const { return m_sent; }
+    int textRequests() const { return m_textRequests; }
+
+private:
+    xcb_atom_t atom(std::string_view name) { return InternAtoms<1>(m_connection, {name})[0]; }
+
+    void read()
+    {
+        while (const XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(m_connection)}) {
+            const auto type = event->response_type & 0x7F;
+            if (type == XCB_SELECTION_REQUEST)
+                request(*reinterpret_cast<const xcb_selection_request_event_t *>(event.get()));
+            const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event.get());
+            if (type == XCB_PROPERTY_NOTIFY && m_transferring && notify->window == m_requestor &&
+                notify->atom == m_property && notify->state == XCB_PROPERTY_DELETE) {
+                if (m_script.pieceDelayMs > 0)
+                    m_delay.start(m_script.pieceDelayMs);
+                else
+                    sendPiece();
+            }
+        }
+    }
+
+    void request(const xcb_selection_request_event_t &request)
+    {
+        if (request.target == m_targets) {
+            xcb_change_property(m_connection,
+                                XCB_PROP_MODE_REPLACE,
+                                request.requestor,
+                                request.property,
+                                XCB_ATOM_ATOM,
+                                32,
+                                uint32_t(m_list.size()),
+                                m_list.data());
+        } else if (m_script.pieces.size() == 1) {
+            ++m_textRequests;
+            const QByteArray &text = m_script.pieces.front();
+            xcb_change_property(m_connection,
+                                XCB_PROP_MODE_REPLACE,
+                                request.requestor,
+                                request.property,
+                                request.target,
+                                8,
+                                uint32_t(text.size()),
+                                text.constData());
+        } else {
+            ++m_textRequests;
+            m_requestor = request.requestor;
+            m_property = request.property;
+            m_transferring = true;
+            const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+            xcb_change_window_attributes(m_connection, m_requestor, XCB_CW_EVENT_MASK, &events);
+            const uint32_t size = 1;
+            xcb_change_property(
+                m_connection, XCB_PROP_MODE_REPLACE, m_requestor, m_property, m_incr, 32, 1, &size);
+        }
+        xcb_selection_notify_event_t notify{};
+        notify.response_type = XCB_SELECTION_NOTIFY;
+        notify.time = request.time;
+        notify.requestor = request.requestor;
+        notify.selection = request.selection;
+        notify.target = request.target;
+        notify.property = request.property;
+        xcb_send_event(m_connection,
+                       0,
+                       request.requestor,
+                       XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char *>(&notify));
+        xcb_flush(m_connection);
+    }
+
+    // The next piece, or the empty one that ends the transfer.
+    void sendPiece()
+    {
+        const std::size_t next = std::size_t(m_sent);
+        const QByteArray piece =
+            next < m_script.pieces.size() ? m_script.pieces[next] : QByteArray();
+        xcb_change_property(m_connection,
+                            XCB_PROP_MODE_REPLACE,
+                            m_requestor,
+                            m_property,
+                            m_pieceType,
+                            8,
+                            uint32_t(piece.size()),
+                            piece.constData());
+        xcb_flush(m_connection);
+        if (piece.isEmpty())
+            m_transferring = false;
+        else
+            ++m_sent;
+    }
+
+    Script m_script;
+    xcb_connection_t *m_connection;
+    xcb_atom_t m_targets = XCB_NONE;
+    xcb_atom_t m_incr = XCB_NONE;
+    xcb_atom_t m_pieceType = XCB_NONE;
+    std::vector<xcb_atom_t> m_list;
+    QSocketNotifier m_notifier;
+    QTimer m_delay;
+    xcb_window_t m_window = XCB_NONE;
+    xcb_window_t m_requestor = XCB_NONE;
+    xcb_atom_t m_property = XCB_NONE;
+    bool m_transferring = false;
+    int m_sent = 0;
+    int m_textRequests = 0;
+};
+
+// A paste of the clipboard into room for most bytes, and how it ended.
+struct Paste
+{
+    explicit Paste(std::size_t most)
+        : receiver(X11Paste::open([this](const std::function<void()> &step) {
+            try {
+                step();
+            } catch (const ECapacityError &) {
+                refused = true;
+            }
+        }))
+    {
+        if (receiver)
+            receiver->request(QClipboard::Clipboard, most, [this](const X11Paste::Answer &answer) {
+                bytes = answer.bytes();
+                arrived = true;
+            });
+    }
+
+    bool ended() const { return arrived || refused; }
+
+    bool arrived = false;
+    bool refused = false;
+    std::string bytes;
+    std::unique_ptr<X11Paste> receiver;
+};
+
+} // namespace
+
+class tst_X11Paste : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void piecesCountAgainstTheRoomWhateverTheirType_data();
+    void piecesCountAgainstTheRoomWhateverTheirType();
+    void longListsOfFormatsAreReadOnlyInPart_data();
+    void longListsOfFormatsAreReadOnlyInPart();
+    void textLongerThanOneReadArrivesWhole();
+    void finalNulIsNoText();
+    void slowOwnerIsWaitedForPieceByPiece();
+};
+
+// 64 pieces of 64 KiB into room for 256 KiB: refused once the room is passed, and the
+// owner is asked for no more pieces than that took (and the one the last read asked for).
+void tst_X11Paste::piecesCountAgainstTheRoomWhateverTheirType_data()
+{
+    QTest::addColumn<QString>("pieceType");
+    QTest::newRow("typed as text") << "UTF8_STRING";
+    QTest::newRow("typed INCR") << "INCR";
+}
+
+void tst_X11Paste::piecesCountAgainstTheRoomWhateverTheirType()
+{
+    QFETCH(QString, pieceType);
+    FakeOwner::Script script;
+    script.pieces.assign(64, QByteArray(64 * 1024, 'p'));
+    script.pieceType = pieceType.toStdString();
+    const FakeOwner owner(script);
+    Paste paste(256 * 1024);
+    QVERIFY(paste.receiver);
+    QTRY_VERIFY(paste.ended());
+    QVERIFY(paste.refused);
+    QVERIFY2(owner.piecesSent() <= 6, qPrintable(QString::number(owner.piecesSent())));
+}
+
+// An owner may list any number of formats; the receiver reads the first few thousand, so
+// a text format named only after a hundred thousand others is never asked for.
+void tst_X11Paste::longListsOfFormatsAreReadOnlyInPart_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<bool>("pasted");
+    QTest::newRow("text among the first") << 10 << true;
+    QTest::newRow("text after 100,000 others") << 100000 << false;
+}
+
+void tst_X11Paste::longListsOfFormatsAreReadOnlyInPart()
+{
+    QFETCH(int, before);
+    QFETCH(bool, pasted);
+    FakeOwner::Script script;
+    script.targets = {"QUILLORA_TEST_NOTHING", "UTF8_STRING"};
+    script.repeatFirstTarget = before;
+    script.pieces = {"listed"};
+    const FakeOwner owner(script);
+    Paste paste(1024);
+    QVERIFY(paste.receiver);
+    if (pasted) {
+        QTRY_VERIFY(paste.arrived);
+        QCOMPARE(paste.bytes, std::string("listed"));
+        return;
+    }
+    QTest::qWait(1000);
+    QVERIFY(!paste.ended());
+    QCOMPARE(owner.textRequests(), 0);
+}
+
+// One property of 3 MB is read in several parts, each from where the last ended.
+void tst_X11Paste::textLongerThanOneReadArrivesWhole()
+{
+    QByteArray text;
+    for (int i = 0; text.size() < 3 * 1000 * 1000; ++i)
+        text += QByteArray::number(i) + ' ';
+    FakeOwner::Script script;
+    script.pieces = {text};
+    const FakeOwner owner(script);
+    Paste paste(std::size_t(text.size()));
+    QVERIFY(paste.receiver);
+    QTRY_VERIFY(paste.ended());
+    QVERIFY(paste.arrived);
+    QCOMPARE(QByteArray::fromStdString(paste.bytes), text);
+}
+
+// A C program's string ends in NUL, which is no part of its text.
+void tst_X11Paste::finalNulIsNoText()
+{
+    FakeOwner::Script script;
+    script.pieces = {QByteArray("abc\0", 4)};
+    const FakeOwner owner(script);
+    Paste paste(1024);
+    QVERIFY(paste.receiver);
+    QTRY_VERIFY(paste.arrived);
+    QCOMPARE(paste.bytes, std::string("abc"));
+}
+
+// The patience is for each piece: pieces two seconds apart, together longer than it.
+void tst_X11Paste::slowOwnerIsWaitedForPieceByPiece()
+{
+    FakeOwner::Script script;
+    script.pieces = {"one ", "two ", "three"};
+    script.pieceDelayMs = 2000;
+    const FakeOwner owner(script);
+    Paste paste(1024);
+    QVERIFY(paste.receiver);
+    QTRY_VERIFY_WITH_TIMEOUT(paste.ended(), 15000);
+    QVERIFY(paste.arrived);
+    QCOMPARE(paste.bytes, std::string("one two three"));
+}
+
+QTEST_MAIN(tst_X11Paste)
+#include "tst_x11paste.moc"
