@@ -33,6 +33,9 @@ namespace {
 constexpr std::size_t PieceBytes = 4 * 1024 * 1024;
 // A requestor that takes no piece for this long has gone or given up.
 constexpr int StalledMilliseconds = 10000;
+// Transfers served at once, each holding one piece: more are refused until one ends, so
+// that requestors that ask and never read hold a bounded amount of memory between them.
+constexpr std::size_t MostTransfers = 8;
 
 // What a target asks for: the text as UTF-8, as Latin-1 (ICCCM's STRING, as Qt gives
 // it), or the editor's own bytes.
@@ -162,6 +165,11 @@ private:
                 finish(it);
                 break;
             }
+        }
+        if (m_transfers.size() >= MostTransfers) {
+            notify(event, XCB_NONE);
+            xcb_flush(m_connection);
+            return true;
         }
         watchProperties(event.requestor, XCB_EVENT_MASK_PROPERTY_CHANGE);
         // The size is a lower bound: a break of two bytes is sent as one.

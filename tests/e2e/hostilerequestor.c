@@ -4,15 +4,19 @@
  * window that is not the client's own but the owner's, then drives the incremental
  * transfer that follows as a requestor would, deleting each piece once it has read it.
  * Prints the window's event masks of all clients together before and after, and the
- * bytes it read:
+ * bytes it read. Or, with --stall, asks for the selection from N windows of its own and
+ * never reads a byte, and prints how many requests the owner answered and how many it
+ * refused within ten seconds:
  *
- *   hostilerequestor WINDOW SELECTION   ->   "BEFORE AFTER BYTES"
+ *   hostilerequestor WINDOW SELECTION     ->   "BEFORE AFTER BYTES"
+ *   hostilerequestor --stall N SELECTION  ->   "ANSWERED REFUSED"
  */
 #include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 static xcb_atom_t atom(xcb_connection_t *c, const char *name)
@@ -48,8 +52,46 @@ static xcb_generic_event_t *nextEvent(xcb_connection_t *c, time_t deadline)
     }
 }
 
+/* Requests from count windows of its own, none of them ever read. */
+static int stall(xcb_connection_t *c, int count, xcb_atom_t selection)
+{
+    const xcb_atom_t target = atom(c, "UTF8_STRING");
+    const xcb_atom_t property = atom(c, "QUILLORA_STALLED");
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    for (int i = 0; i < count; ++i) {
+        const xcb_window_t window = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window, root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, NULL);
+        xcb_convert_selection(c, window, selection, target, property, XCB_CURRENT_TIME);
+    }
+    xcb_flush(c);
+    int answered = 0, refused = 0;
+    const time_t deadline = time(NULL) + 10;
+    xcb_generic_event_t *event;
+    while (answered + refused < count && (event = nextEvent(c, deadline)) != NULL) {
+        if ((event->response_type & 0x7F) == XCB_SELECTION_NOTIFY) {
+            if (((const xcb_selection_notify_event_t *)event)->property == XCB_NONE)
+                ++refused;
+            else
+                ++answered;
+        }
+        free(event);
+    }
+    printf("%d %d\n", answered, refused);
+    /* Still there, unread, while the caller looks at the owner. */
+    fflush(stdout);
+    sleep(5);
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
+    if (argc == 4 && strcmp(argv[1], "--stall") == 0) {
+        xcb_connection_t *c = xcb_connect(NULL, NULL);
+        if (xcb_connection_has_error(c))
+            return 1;
+        return stall(c, atoi(argv[2]), atom(c, argv[3]));
+    }
     if (argc != 3)
         return 2;
     const xcb_window_t window = (xcb_window_t)strtoul(argv[1], NULL, 0);

@@ -2,7 +2,10 @@
 # Another X client asks for the editor's primary selection (a Select All of 6 MB, sent
 # piece by piece) to be put on the editor's own main window, and drives that transfer to
 # its end. The window's event masks are as Qt set them afterwards, and the window still
-# takes keys: setting them on Qt's connection would have replaced Qt's own.
+# takes keys: setting them on Qt's connection would have replaced Qt's own. Then it asks
+# for the selection a thousand times and never reads: the editor serves a few of those
+# transfers at once and refuses the rest, its memory stays within the text and a few
+# pieces, and it still takes keys.
 source "$(dirname "$0")/harness.sh"
 cc -std=c11 -D_GNU_SOURCE -Wall -Wextra -Werror "$(dirname "$0")/hostilerequestor.c" \
     $(pkg-config --cflags --libs xcb) -o "$WORK/hostilerequestor" || fail "the hostile requestor did not build"
@@ -24,11 +27,26 @@ read -r before after got < <(timeout 30 "$WORK/hostilerequestor" "$MAIN_WINDOW" 
 [[ "$got" == 6000000 ]] || fail "the transfer gave $got bytes, not 6000000"
 [[ "$before" == "$after" ]] || fail "the main window's event masks were $before, and $after after the transfer"
 
+resident_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$APP_PID/status"; }
+resident_before=$(resident_kib)
+"$WORK/hostilerequestor" --stall 1000 PRIMARY >"$WORK/stalled" &
+stalled=$!
+OWN_PIDS+=("$stalled")
+wait_for 20 test -s "$WORK/stalled" || fail "the stalled requests were not answered"
+read -r answered refused <"$WORK/stalled"
+((answered + refused == 1000 && answered <= 8)) \
+    || fail "of 1000 stalled requests, $answered were answered and $refused refused"
+grown=$(($(resident_kib) - resident_before))
+((grown < 64 * 1024)) || fail "1000 stalled requests took $grown KiB"
+keys ctrl+End
+type_text "Y"
+wait "$stalled" || true
+
 # Still answering keys: a letter at the end, saved.
 keys ctrl+End
 type_text "Z"
 keys ctrl+s
-wait_for 10 bash -c "[[ \$(tail -c 1 '$WORK/large.txt') == Z ]]" || fail "the editor took no key after the transfer"
+wait_for 10 bash -c "[[ \$(tail -c 2 '$WORK/large.txt') == YZ ]]" || fail "the editor took no key after the transfers"
 shot after-the-transfer
 keys alt+F4
 expect_exit
