@@ -184,8 +184,11 @@ private:
                                             1,
                                             &lowerBound));
         notify(event, property);
-        Transfer transfer{
-            event.requestor, property, event.target, *kind, *text, text->offset, {}, {}};
+        // TEXT asks for whichever encoding the owner likes, and the answer names it (ICCCM):
+        // ours is Latin-1, STRING.
+        const xcb_atom_t type =
+            event.target == m_atoms[Text] ? xcb_atom_t(XCB_ATOM_STRING) : event.target;
+        Transfer transfer{event.requestor, property, type, *kind, *text, text->offset, {}, {}};
         transfer.idle.start();
         m_transfers.push_back(std::move(transfer));
         m_stalled.start();

@@ -8,7 +8,9 @@
  * never reads a byte, and prints how many requests the owner answered and how many it
  * refused within ten seconds:
  *
- *   hostilerequestor WINDOW SELECTION     ->   "BEFORE AFTER BYTES"
+ *   hostilerequestor WINDOW SELECTION [TARGET]  ->  "BEFORE AFTER BYTES TYPE"
+ *
+ * TARGET is UTF8_STRING unless named; TYPE is the type the pieces came in.
  *   hostilerequestor --stall N SELECTION  ->   "ANSWERED REFUSED"
  */
 #include <poll.h>
@@ -92,14 +94,14 @@ int main(int argc, char **argv)
             return 1;
         return stall(c, atoi(argv[2]), atom(c, argv[3]));
     }
-    if (argc != 3)
+    if (argc != 3 && argc != 4)
         return 2;
     const xcb_window_t window = (xcb_window_t)strtoul(argv[1], NULL, 0);
     xcb_connection_t *c = xcb_connect(NULL, NULL);
     if (xcb_connection_has_error(c))
         return 1;
     const xcb_atom_t selection = atom(c, argv[2]);
-    const xcb_atom_t target = atom(c, "UTF8_STRING");
+    const xcb_atom_t target = atom(c, argc == 4 ? argv[3] : "UTF8_STRING");
     const xcb_atom_t property = atom(c, "QUILLORA_HOSTILE");
     const xcb_atom_t incr = atom(c, "INCR");
     const uint32_t before = allEventMasks(c, window);
@@ -112,6 +114,7 @@ int main(int argc, char **argv)
 
     unsigned long long bytes = 0;
     int incremental = 0;
+    xcb_atom_t pieceType = XCB_NONE;
     const time_t deadline = time(NULL) + 20;
     xcb_generic_event_t *event;
     while ((event = nextEvent(c, deadline)) != NULL) {
@@ -129,6 +132,8 @@ int main(int argc, char **argv)
             break;
         const int length = xcb_get_property_value_length(reply);
         const int announcement = reply->type == incr;
+        if (!announcement && length > 0)
+            pieceType = reply->type;
         free(reply);
         if (announcement) {
             incremental = 1;
@@ -142,7 +147,11 @@ int main(int argc, char **argv)
     const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
     xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &none);
     const uint32_t after = allEventMasks(c, window);
-    printf("%u %u %llu\n", before, after, bytes);
+    xcb_get_atom_name_reply_t *name =
+        xcb_get_atom_name_reply(c, xcb_get_atom_name(c, pieceType), NULL);
+    printf("%u %u %llu %.*s\n", before, after, bytes,
+           name ? xcb_get_atom_name_name_length(name) : 4, name ? xcb_get_atom_name_name(name) : "NONE");
+    free(name);
     xcb_disconnect(c);
     return 0;
 }

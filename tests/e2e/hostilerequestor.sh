@@ -2,7 +2,8 @@
 # Another X client asks for the editor's primary selection (a Select All of 6 MB, sent
 # piece by piece) to be put on the editor's own main window, and drives that transfer to
 # its end. The window's event masks are as Qt set them afterwards, and the window still
-# takes keys: setting them on Qt's connection would have replaced Qt's own. Then it asks
+# takes keys: setting them on Qt's connection would have replaced Qt's own; asked for TEXT,
+# the pieces come typed STRING, as ICCCM has it. Then it asks
 # for the selection a thousand times and never reads: the editor serves a few of those
 # transfers at once and refuses the rest, its memory stays within the text and a few
 # pieces, and it still takes keys.
@@ -22,10 +23,14 @@ primary_is_the_editors() {
 }
 wait_for 10 primary_is_the_editors || fail "the editor did not take the primary selection"
 
-read -r before after got < <(timeout 30 "$WORK/hostilerequestor" "$MAIN_WINDOW" PRIMARY) \
+read -r before after got type < <(timeout 30 "$WORK/hostilerequestor" "$MAIN_WINDOW" PRIMARY) \
     || fail "the hostile requestor did not finish"
-[[ "$got" == 6000000 ]] || fail "the transfer gave $got bytes, not 6000000"
+[[ "$got" == 6000000 && "$type" == UTF8_STRING ]] || fail "the transfer gave $got bytes of $type, not 6000000 of UTF8_STRING"
 [[ "$before" == "$after" ]] || fail "the main window's event masks were $before, and $after after the transfer"
+# TEXT is answered in the encoding the owner chose, named: STRING, never TEXT.
+read -r _ _ got type < <(timeout 30 "$WORK/hostilerequestor" "$MAIN_WINDOW" PRIMARY TEXT) \
+    || fail "the hostile requestor did not finish asking for TEXT"
+[[ "$got" == 6000000 && "$type" == STRING ]] || fail "TEXT gave $got bytes of $type, not 6000000 of STRING"
 
 resident_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$APP_PID/status"; }
 resident_before=$(resident_kib)
