@@ -268,6 +268,22 @@ private:
             arrived(answer);
     }
 
+    // Up to longs 32-bit units of the answer's property from offset (in such units), of any
+    // type; the property is deleted once read to its end.
+    XcbReply<xcb_get_property_reply_t> readProperty(uint32_t offset, uint32_t longs) const
+    {
+        return XcbReply<xcb_get_property_reply_t>(
+            xcb_get_property_reply(m_connection,
+                                   xcb_get_property(m_connection,
+                                                    1,
+                                                    m_window,
+                                                    m_atoms[Property],
+                                                    XCB_GET_PROPERTY_TYPE_ANY,
+                                                    offset,
+                                                    longs),
+                                   nullptr));
+    }
+
     // Appends the property's value to m_data and deletes it, which in an incremental
     // transfer asks the owner for the next piece. Text past the most bytes is refused as it
     // comes, before it takes the memory. False when there is no such property.
@@ -275,16 +291,7 @@ private:
     {
         uint32_t offset = 0;
         for (;;) {
-            const XcbReply<xcb_get_property_reply_t> reply(
-                xcb_get_property_reply(m_connection,
-                                       xcb_get_property(m_connection,
-                                                        1,
-                                                        m_window,
-                                                        m_atoms[Property],
-                                                        XCB_GET_PROPERTY_TYPE_ANY,
-                                                        offset,
-                                                        PieceLongs),
-                                       nullptr));
+            const XcbReply<xcb_get_property_reply_t> reply = readProperty(offset, PieceLongs);
             if (!reply || reply->type == XCB_NONE)
                 return false;
             type = reply->type;
@@ -305,16 +312,7 @@ private:
     // length costs no more than that.
     std::vector<xcb_atom_t> targetsGiven()
     {
-        const XcbReply<xcb_get_property_reply_t> reply(
-            xcb_get_property_reply(m_connection,
-                                   xcb_get_property(m_connection,
-                                                    1,
-                                                    m_window,
-                                                    m_atoms[Property],
-                                                    XCB_GET_PROPERTY_TYPE_ANY,
-                                                    0,
-                                                    MostTargets),
-                                   nullptr));
+        const XcbReply<xcb_get_property_reply_t> reply = readProperty(0, MostTargets);
         std::vector<xcb_atom_t> targets;
         if (!reply || reply->format != 32 || reply->type == m_atoms[Incr])
             return targets;
