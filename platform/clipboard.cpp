@@ -2,6 +2,7 @@
 #include "clipboard.h"
 
 #include "bytemapping.h"
+#include "x11paste.h"
 #include "xcbsupport.h"
 
 #include <QClipboard>
@@ -63,20 +64,7 @@ public:
     void cancel() { DestroyRequestor(m_connection, m_window); }
 
 private:
-    enum Atom {
-        Clipboard,
-        Targets,
-        Property,
-        FirstText,
-        Utf8String = FirstText,
-        String,
-        Text,
-        CompoundText,
-        TextPlain,
-        TextPlainUtf8,
-        UriList,
-        AtomCount
-    };
+    enum Atom { Clipboard, Targets, Property, AtomCount };
 
     X11Query(xcb_connection_t *connection, std::function<void(bool)> answered)
         : m_connection(connection)
@@ -84,17 +72,10 @@ private:
         , m_notifier(xcb_get_file_descriptor(connection), QSocketNotifier::Read)
     {
         static constexpr std::array<std::string_view, AtomCount> names = {
-            "CLIPBOARD",
-            "TARGETS",
-            "QUILLORA_TARGETS",
-            "UTF8_STRING",
-            "STRING",
-            "TEXT",
-            "COMPOUND_TEXT",
-            "text/plain",
-            "text/plain;charset=utf-8",
-            "text/uri-list"};
+            "CLIPBOARD", "TARGETS", "QUILLORA_TARGETS"};
         m_atoms = InternAtoms(m_connection, names);
+        // What counts as text is what a paste takes.
+        m_text = InternAtoms(m_connection, X11Paste::FormatNames());
         m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
         QObject::connect(&m_notifier, &QSocketNotifier::activated, [this] { read(); });
     }
@@ -125,8 +106,8 @@ private:
         const auto *targets = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
         const int count = xcb_get_property_value_length(reply.get()) / 4;
         for (int i = 0; i < count; ++i) {
-            for (std::size_t t = FirstText; t < AtomCount; ++t) {
-                if (targets[i] == m_atoms[t] && targets[i] != XCB_NONE)
+            for (const xcb_atom_t text : m_text) {
+                if (targets[i] == text && text != XCB_NONE)
                     return true;
             }
         }
@@ -137,6 +118,7 @@ private:
     const std::function<void(bool)> m_answered;
     QSocketNotifier m_notifier;
     std::array<xcb_atom_t, AtomCount> m_atoms{};
+    std::array<xcb_atom_t, X11Paste::Formats.size()> m_text{};
     xcb_window_t m_root = XCB_NONE;
     xcb_window_t m_window = XCB_NONE;
 };

@@ -46,27 +46,11 @@ public:
         , m_notifier(xcb_get_file_descriptor(connection), QSocketNotifier::Read)
     {
         static constexpr std::array<std::string_view, AtomCount> names = {
-            "CLIPBOARD",
-            "TARGETS",
-            "INCR",
-            "QUILLORA_PASTE",
-            "application/x-quillora-bytes",
-            "UTF8_STRING",
-            "text/plain;charset=utf-8",
-            "TEXT",
-            "text/plain",
-            "text/uri-list"};
+            "CLIPBOARD", "TARGETS", "INCR", "QUILLORA_PASTE", "UTF8_STRING"};
         m_atoms = InternAtoms(m_connection, names);
-        // The formats a paste takes, best first: the editor's exact bytes (offered by another
-        // running editor; this one's own copy is pasted without asking), then Unicode, then
-        // the older encodings.
-        m_wanted = {{m_atoms[Bytes], Answer::Kind::Bytes},
-                    {m_atoms[Utf8String], Answer::Kind::Utf8},
-                    {m_atoms[TextPlainUtf8], Answer::Kind::Utf8},
-                    {XCB_ATOM_STRING, Answer::Kind::Latin1},
-                    {m_atoms[Text], Answer::Kind::Latin1},
-                    {m_atoms[TextPlain], Answer::Kind::Utf8},
-                    {m_atoms[UriList], Answer::Kind::Utf8}};
+        const auto formatAtoms = InternAtoms(m_connection, FormatNames());
+        for (std::size_t i = 0; i < Formats.size(); ++i)
+            m_wanted.push_back({formatAtoms[i], Formats[i].kind});
         m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
         m_patience.setSingleShot(true);
         m_patience.setInterval(PatienceMs);
@@ -103,21 +87,9 @@ public:
     }
 
 private:
-    enum Atom {
-        Clipboard,
-        Targets,
-        Incr,
-        Property,
-        Bytes,
-        Utf8String,
-        TextPlainUtf8,
-        Text,
-        TextPlain,
-        UriList,
-        AtomCount
-    };
+    enum Atom { Clipboard, Targets, Incr, Property, Utf8String, AtomCount };
     enum class Stage { Targets, Text, Pieces };
-    struct Format
+    struct Wanted
     {
         xcb_atom_t atom;
         Answer::Kind kind;
@@ -140,7 +112,7 @@ private:
             drop();
             return;
         }
-        const Format format = m_offered.front();
+        const Wanted format = m_offered.front();
         m_offered.erase(m_offered.begin());
         m_kind = format.kind;
         ask(format.atom, Stage::Text);
@@ -201,7 +173,7 @@ private:
                 return;
             }
             const std::vector<xcb_atom_t> targets = targetsGiven();
-            for (const Format &format : m_wanted) {
+            for (const Wanted &format : m_wanted) {
                 for (const xcb_atom_t target : targets) {
                     if (target == format.atom && target != XCB_NONE) {
                         m_offered.push_back(format);
@@ -327,7 +299,7 @@ private:
     QSocketNotifier m_notifier;
     QTimer m_patience;
     std::array<xcb_atom_t, AtomCount> m_atoms{};
-    std::vector<Format> m_wanted;
+    std::vector<Wanted> m_wanted;
     xcb_window_t m_root = XCB_NONE;
 
     // The paste under way.
@@ -337,7 +309,7 @@ private:
     Stage m_stage = Stage::Targets;
     Answer::Kind m_kind = Answer::Kind::Utf8;
     xcb_atom_t m_pieceType = XCB_NONE;
-    std::vector<Format> m_offered;
+    std::vector<Wanted> m_offered;
     QByteArray m_data;
     std::size_t m_most = 0;
     Arrived m_arrived;

@@ -4,10 +4,12 @@
 #include <QByteArray>
 #include <QClipboard>
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 // Takes the text of the X11 clipboard or primary selection from the program that owns it,
 // on a connection of its own and through the event loop, the incremental transfer of large
@@ -32,6 +34,30 @@ public:
         // programs (ByteMapping::BytesFromForeignText).
         std::string bytes() const;
     };
+    // The formats a paste takes, best first: the editor's exact bytes (offered by another
+    // running editor; this one's own copy is pasted without asking), then Unicode, then the
+    // older encodings. Paste is offered exactly when the owner lists one of them.
+    struct Format
+    {
+        std::string_view name;
+        Answer::Kind kind;
+    };
+    static constexpr std::array<Format, 7> Formats = {{
+        {"application/x-quillora-bytes", Answer::Kind::Bytes},
+        {"UTF8_STRING", Answer::Kind::Utf8},
+        {"text/plain;charset=utf-8", Answer::Kind::Utf8},
+        {"STRING", Answer::Kind::Latin1},
+        {"TEXT", Answer::Kind::Latin1},
+        {"text/plain", Answer::Kind::Utf8},
+        {"text/uri-list", Answer::Kind::Utf8},
+    }};
+    static constexpr std::array<std::string_view, Formats.size()> FormatNames()
+    {
+        std::array<std::string_view, Formats.size()> names{};
+        for (std::size_t i = 0; i < Formats.size(); ++i)
+            names[i] = Formats[i].name;
+        return names;
+    }
     using Arrived = std::function<void(const Answer &)>;
     // Runs one step of the transfer: the caller's guard, since a step can run out of
     // memory and is called from the event loop.

@@ -12,6 +12,12 @@
  *
  * TARGET is UTF8_STRING unless named; TYPE is the type the pieces came in.
  *   hostilerequestor --stall N SELECTION  ->   "ANSWERED REFUSED"
+ *
+ * With --own, it is an owner instead: it takes the clipboard, lists TARGET as its one
+ * format, answers TARGET with TEXT, and prints "asked" each time its formats are asked for,
+ * until it is killed:
+ *
+ *   hostilerequestor --own TARGET TEXT
  */
 #include <poll.h>
 #include <stdio.h>
@@ -86,8 +92,66 @@ static int stall(xcb_connection_t *c, int count, xcb_atom_t selection)
     return 0;
 }
 
+static void answer(xcb_connection_t *c, const xcb_selection_request_event_t *request,
+                   xcb_atom_t property)
+{
+    xcb_selection_notify_event_t notify;
+    memset(&notify, 0, sizeof notify);
+    notify.response_type = XCB_SELECTION_NOTIFY;
+    notify.time = request->time;
+    notify.requestor = request->requestor;
+    notify.selection = request->selection;
+    notify.target = request->target;
+    notify.property = property;
+    xcb_send_event(c, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT, (const char *)&notify);
+    xcb_flush(c);
+}
+
+static int own(xcb_connection_t *c, const char *targetName, const char *text)
+{
+    const xcb_atom_t targets = atom(c, "TARGETS");
+    const xcb_atom_t target = atom(c, targetName);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const xcb_window_t window = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, NULL);
+    xcb_set_selection_owner(c, window, atom(c, "CLIPBOARD"), XCB_CURRENT_TIME);
+    xcb_flush(c);
+    xcb_generic_event_t *event;
+    while ((event = xcb_wait_for_event(c)) != NULL) {
+        if ((event->response_type & 0x7F) == XCB_SELECTION_REQUEST) {
+            const xcb_selection_request_event_t *request =
+                (const xcb_selection_request_event_t *)event;
+            xcb_atom_t property = request->property;
+            if (request->target == targets) {
+                const xcb_atom_t list[] = {targets, target};
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, property,
+                                    XCB_ATOM_ATOM, 32, 2, list);
+            } else if (request->target == target) {
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, property,
+                                    target, 8, (uint32_t)strlen(text), text);
+            } else {
+                property = XCB_NONE;
+            }
+            answer(c, request, property);
+            if (request->target == targets) {
+                printf("asked\n");
+                fflush(stdout);
+            }
+        }
+        free(event);
+    }
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
+    if (argc == 4 && strcmp(argv[1], "--own") == 0) {
+        xcb_connection_t *c = xcb_connect(NULL, NULL);
+        if (xcb_connection_has_error(c))
+            return 1;
+        return own(c, argv[2], argv[3]);
+    }
     if (argc == 4 && strcmp(argv[1], "--stall") == 0) {
         xcb_connection_t *c = xcb_connect(NULL, NULL);
         if (xcb_connection_has_error(c))
