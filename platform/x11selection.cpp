@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -79,6 +80,7 @@ public:
 private:
     enum Atom {
         Incr,
+        Multiple,
         XdndSelection,
         Clipboard,
         Utf8String,
@@ -107,6 +109,7 @@ private:
     {
         static constexpr std::array<std::string_view, AtomCount> names = {
             "INCR",
+            "MULTIPLE",
             "XdndSelection",
             "CLIPBOARD",
             "UTF8_STRING",
@@ -150,51 +153,123 @@ private:
         if (!m_interned)
             internAtoms();
         const std::optional<TextRange> text = TextRangeOf(offered(event.selection));
-        const std::optional<Kind> kind = kindOf(event.target);
-        if (!text || !kind)
+        if (!text)
             return false;
         // What surely fits in one request is Qt's to send (no byte becomes more than three).
-        const std::size_t most = *kind == Kind::Bytes ? text->length : 3 * text->length;
-        if (most <= m_maxData)
+        const auto fits = [&](Kind kind) {
+            return (kind == Kind::Bytes ? text->length : 3 * text->length) <= m_maxData;
+        };
+        if (event.target == m_atoms[Multiple]) {
+            if (fits(Kind::Utf8))
+                return false;
+            multiple(event, *text);
+            return true;
+        }
+        const std::optional<Kind> kind = kindOf(event.target);
+        if (!kind || fits(*kind))
             return false;
         // A requestor of ICCCM's first version names no property: the target stands for it.
         const xcb_atom_t property = event.property != XCB_NONE ? event.property : event.target;
+        Transfer *started = start(event.requestor, property, event.target, *kind, *text);
+        notify(event, started ? property : XCB_NONE);
+        xcb_flush(m_connection);
+        if (started)
+            makeNextPiece(*started);
+        return true;
+    }
+
+    // MULTIPLE of a large text: each pair of target and property is answered as a request
+    // of its own would be, by a transfer of ours (Qt would make a whole copy of the text for
+    // each); a pair that is not our text's, or finds no room, gets no property (ICCCM's None
+    // in the pair). At most a few dozen pairs are read.
+    void multiple(const xcb_selection_request_event_t &event, const TextRange &text)
+    {
+        constexpr uint32_t MostPairs = 32;
+        const XcbReply<xcb_get_property_reply_t> reply(
+            xcb_get_property_reply(m_connection,
+                                   xcb_get_property(m_connection,
+                                                    0,
+                                                    event.requestor,
+                                                    event.property,
+                                                    XCB_GET_PROPERTY_TYPE_ANY,
+                                                    0,
+                                                    2 * MostPairs),
+                                   nullptr));
+        if (event.property == XCB_NONE || !reply || reply->format != 32) {
+            notify(event, XCB_NONE);
+            xcb_flush(m_connection);
+            return;
+        }
+        const auto *given = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
+        std::vector<xcb_atom_t> pairs(given,
+                                      given + xcb_get_property_value_length(reply.get()) / 8 * 2);
+        std::vector<Transfer *> started;
+        for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
+            const std::optional<Kind> kind = kindOf(pairs[i]);
+            // A property named twice would end the transfer just started for it.
+            bool again = false;
+            for (std::size_t j = 1; j < i; j += 2)
+                again = again || pairs[j] == pairs[i + 1];
+            Transfer *transfer = pairs[i + 1] != XCB_NONE && kind && !again
+                                     ? start(event.requestor, pairs[i + 1], pairs[i], *kind, text)
+                                     : nullptr;
+            if (transfer)
+                started.push_back(transfer);
+            else
+                pairs[i + 1] = XCB_NONE;
+        }
+        discard(xcb_change_property_checked(m_connection,
+                                            XCB_PROP_MODE_REPLACE,
+                                            event.requestor,
+                                            event.property,
+                                            reply->type,
+                                            32,
+                                            uint32_t(pairs.size()),
+                                            pairs.data()));
+        notify(event, event.property);
+        xcb_flush(m_connection);
+        for (Transfer *transfer : started)
+            makeNextPiece(*transfer);
+    }
+
+    // Starts the transfer of text into property of requestor, announced as incremental; its
+    // first piece is the caller's to make once the requestor has been told. Null, with
+    // nothing done, when as many transfers as may be are under way.
+    Transfer *start(xcb_window_t requestor,
+                    xcb_atom_t property,
+                    xcb_atom_t target,
+                    Kind kind,
+                    const TextRange &text)
+    {
         // Its answers to a transfer started before are of no use now.
         for (auto it = m_transfers.begin(); it != m_transfers.end(); ++it) {
-            if (it->requestor == event.requestor && it->property == property) {
+            if (it->requestor == requestor && it->property == property) {
                 finish(it);
                 break;
             }
         }
-        if (m_transfers.size() >= MostTransfers) {
-            notify(event, XCB_NONE);
-            xcb_flush(m_connection);
-            return true;
-        }
-        watchProperties(event.requestor, XCB_EVENT_MASK_PROPERTY_CHANGE);
+        if (m_transfers.size() >= MostTransfers)
+            return nullptr;
+        watchProperties(requestor, XCB_EVENT_MASK_PROPERTY_CHANGE);
         // The size is a lower bound: a break of two bytes is sent as one.
-        const uint32_t lowerBound = uint32_t(std::min<std::size_t>(
-            *kind == Kind::Bytes ? text->length : text->length / 2, UINT32_MAX));
+        const uint32_t lowerBound = uint32_t(
+            std::min<std::size_t>(kind == Kind::Bytes ? text.length : text.length / 2, UINT32_MAX));
         discard(xcb_change_property_checked(m_connection,
                                             XCB_PROP_MODE_REPLACE,
-                                            event.requestor,
+                                            requestor,
                                             property,
                                             m_atoms[Incr],
                                             32,
                                             1,
                                             &lowerBound));
-        notify(event, property);
         // TEXT asks for whichever encoding the owner likes, and the answer names it (ICCCM):
         // ours is Latin-1, STRING.
-        const xcb_atom_t type =
-            event.target == m_atoms[Text] ? xcb_atom_t(XCB_ATOM_STRING) : event.target;
-        Transfer transfer{event.requestor, property, type, *kind, *text, text->offset, {}, {}};
+        const xcb_atom_t type = target == m_atoms[Text] ? xcb_atom_t(XCB_ATOM_STRING) : target;
+        Transfer transfer{requestor, property, type, kind, text, text.offset, {}, {}};
         transfer.idle.start();
         m_transfers.push_back(std::move(transfer));
         m_stalled.start();
-        xcb_flush(m_connection);
-        makeNextPiece(m_transfers.back());
-        return true;
+        return &m_transfers.back();
     }
 
     void notify(const xcb_selection_request_event_t &event, xcb_atom_t property)

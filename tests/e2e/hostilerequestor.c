@@ -13,6 +13,12 @@
  * TARGET is UTF8_STRING unless named; TYPE is the type the pieces came in.
  *   hostilerequestor --stall N SELECTION  ->   "ANSWERED REFUSED"
  *
+ * With --multiple, it asks for the selection as N targets in one MULTIPLE request, each
+ * UTF8_STRING into a property of its own, reads them all and prints how many pairs were
+ * answered and refused, and the bytes of each answered one summed:
+ *
+ *   hostilerequestor --multiple N SELECTION  ->  "ANSWERED REFUSED BYTES"
+ *
  * With --own, it is an owner instead: it takes the clipboard, lists TARGET as its one
  * format, answers TARGET with TEXT, and prints "asked" each time its formats are asked for,
  * until it is killed:
@@ -92,6 +98,88 @@ static int stall(xcb_connection_t *c, int count, xcb_atom_t selection)
     return 0;
 }
 
+/* One MULTIPLE request of count pairs, every answer read to its end. */
+static int multiple(xcb_connection_t *c, int count, xcb_atom_t selection)
+{
+    const xcb_atom_t target = atom(c, "UTF8_STRING");
+    const xcb_atom_t pairsAtom = atom(c, "QUILLORA_PAIRS");
+    const xcb_atom_t incr = atom(c, "INCR");
+    xcb_atom_t pairs[64];
+    if (count > 32)
+        return 2;
+    for (int i = 0; i < count; ++i) {
+        char name[32];
+        snprintf(name, sizeof name, "QUILLORA_PAIR_%d", i);
+        pairs[2 * i] = target;
+        pairs[2 * i + 1] = atom(c, name);
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const xcb_window_t window = xcb_generate_id(c);
+    const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, pairsAtom, atom(c, "ATOM_PAIR"), 32,
+                        (uint32_t)(2 * count), pairs);
+    xcb_convert_selection(c, window, selection, atom(c, "MULTIPLE"), pairsAtom, XCB_CURRENT_TIME);
+    xcb_flush(c);
+    const time_t deadline = time(NULL) + 30;
+    xcb_generic_event_t *event;
+    int answered = 0, refused = 0, done = 0;
+    int open[32] = {0};
+    unsigned long long bytes = 0;
+    while (done < answered + refused || answered + refused == 0) {
+        if ((event = nextEvent(c, deadline)) == NULL)
+            break;
+        const int type = event->response_type & 0x7F;
+        if (type == XCB_SELECTION_NOTIFY) {
+            xcb_get_property_reply_t *reply = xcb_get_property_reply(
+                c, xcb_get_property(c, 0, window, pairsAtom, XCB_GET_PROPERTY_TYPE_ANY, 0, 64), NULL);
+            const xcb_atom_t *given = reply ? (const xcb_atom_t *)xcb_get_property_value(reply) : NULL;
+            const int n = reply ? xcb_get_property_value_length(reply) / 8 : 0;
+            for (int i = 0; i < n && i < count; ++i) {
+                if (given[2 * i + 1] == XCB_NONE) {
+                    ++refused;
+                } else {
+                    ++answered;
+                    open[i] = 1;
+                    /* Reading the announcement (or the whole answer) asks for what follows. */
+                    xcb_get_property_reply_t *first = xcb_get_property_reply(
+                        c, xcb_get_property(c, 1, window, pairs[2 * i + 1], XCB_GET_PROPERTY_TYPE_ANY, 0, UINT32_MAX / 4), NULL);
+                    if (first && first->type != incr) {
+                        bytes += (unsigned long long)xcb_get_property_value_length(first);
+                        open[i] = 0;
+                        ++done;
+                    }
+                    free(first);
+                }
+            }
+            if (n == 0)
+                refused = count;
+            free(reply);
+            xcb_flush(c);
+        } else if (type == XCB_PROPERTY_NOTIFY) {
+            const xcb_property_notify_event_t *notify = (const xcb_property_notify_event_t *)event;
+            for (int i = 0; i < count; ++i) {
+                if (!open[i] || notify->atom != pairs[2 * i + 1] || notify->state != XCB_PROPERTY_NEW_VALUE)
+                    continue;
+                xcb_get_property_reply_t *piece = xcb_get_property_reply(
+                    c, xcb_get_property(c, 1, window, pairs[2 * i + 1], XCB_GET_PROPERTY_TYPE_ANY, 0, UINT32_MAX / 4), NULL);
+                const int length = piece ? xcb_get_property_value_length(piece) : 0;
+                free(piece);
+                xcb_flush(c);
+                bytes += (unsigned long long)length;
+                if (length == 0) {
+                    open[i] = 0;
+                    ++done;
+                }
+            }
+        }
+        free(event);
+    }
+    printf("%d %d %llu\n", answered, refused, bytes);
+    return 0;
+}
+
 static void answer(xcb_connection_t *c, const xcb_selection_request_event_t *request,
                    xcb_atom_t property)
 {
@@ -146,6 +234,12 @@ static int own(xcb_connection_t *c, const char *targetName, const char *text)
 
 int main(int argc, char **argv)
 {
+    if (argc == 4 && strcmp(argv[1], "--multiple") == 0) {
+        xcb_connection_t *c = xcb_connect(NULL, NULL);
+        if (xcb_connection_has_error(c))
+            return 1;
+        return multiple(c, atoi(argv[2]), atom(c, argv[3]));
+    }
     if (argc == 4 && strcmp(argv[1], "--own") == 0) {
         xcb_connection_t *c = xcb_connect(NULL, NULL);
         if (xcb_connection_has_error(c))

@@ -3,7 +3,9 @@
 # piece by piece) to be put on the editor's own main window, and drives that transfer to
 # its end. The window's event masks are as Qt set them afterwards, and the window still
 # takes keys: setting them on Qt's connection would have replaced Qt's own; asked for TEXT,
-# the pieces come typed STRING, as ICCCM has it. Then it asks
+# the pieces come typed STRING, as ICCCM has it; asked for sixteen targets in one MULTIPLE,
+# it sends eight a piece at a time and refuses the rest, its peak memory raised by less
+# than 64 MiB. Then it asks
 # for the selection a thousand times and never reads: the editor serves a few of those
 # transfers at once and refuses the rest, its memory stays within the text and a few
 # pieces, and it still takes keys.
@@ -33,6 +35,19 @@ read -r _ _ got type < <(timeout 30 "$WORK/hostilerequestor" "$MAIN_WINDOW" PRIM
 [[ "$got" == 6000000 && "$type" == STRING ]] || fail "TEXT gave $got bytes of $type, not 6000000 of STRING"
 
 resident_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$APP_PID/status"; }
+peak_kib() { awk '/^VmHWM:/ { print $2 }' "/proc/$APP_PID/status"; }
+
+# MULTIPLE of sixteen UTF8_STRING targets: each pair a transfer of ours, a piece at a time,
+# not a whole copy of the text each; as many as may run at once are answered, the rest
+# refused in their pairs.
+peak_before=$(peak_kib)
+read -r answered refused got < <(timeout 60 "$WORK/hostilerequestor" --multiple 16 PRIMARY) \
+    || fail "the MULTIPLE request did not finish"
+((answered == 8 && refused == 8 && got == 8 * 6000000)) \
+    || fail "MULTIPLE of 16: $answered answered, $refused refused, $got bytes"
+peak_grown=$(($(peak_kib) - peak_before))
+((peak_grown < 64 * 1024)) || fail "MULTIPLE of 16 raised the editor's peak by $peak_grown KiB"
+
 resident_before=$(resident_kib)
 "$WORK/hostilerequestor" --stall 1000 PRIMARY >"$WORK/stalled" &
 stalled=$!
