@@ -18,6 +18,10 @@ build=$(realpath "${1:?build folder}")
 source=$(realpath "$(dirname "$0")/../..")
 source "$(dirname "$0")/freshroot.sh"
 
+# The kept root with every package takes about 3 GiB, a second root for the package more.
+free_kib=$(df --output=avail -k "$cache" | tail -n1)
+((free_kib > 6 * 1024 * 1024)) || skip "less than 6 GiB free under $cache for the fresh roots"
+
 lists_key=$(cat "$source/scripts/packages.sh" "$source/scripts/ensure-packages" | sha256sum | cut -c1-16)
 tested="$cache/tests-$sources_key-$lists_key"
 exec 9>"$cache/lock"
