@@ -185,6 +185,14 @@ private:
     void multiple(const xcb_selection_request_event_t &event, const TextRange &text)
     {
         constexpr uint32_t MostPairs = 32;
+        if (event.property == XCB_NONE) {
+            notify(event, XCB_NONE);
+            xcb_flush(m_connection);
+            return;
+        }
+        // A requestor gone meanwhile answers with an error, which is taken here: Qt would
+        // print it.
+        xcb_generic_error_t *error = nullptr;
         const XcbReply<xcb_get_property_reply_t> reply(
             xcb_get_property_reply(m_connection,
                                    xcb_get_property(m_connection,
@@ -194,8 +202,9 @@ private:
                                                     XCB_GET_PROPERTY_TYPE_ANY,
                                                     0,
                                                     2 * MostPairs),
-                                   nullptr));
-        if (event.property == XCB_NONE || !reply || reply->format != 32) {
+                                   &error));
+        std::free(error);
+        if (!reply || reply->format != 32) {
             notify(event, XCB_NONE);
             xcb_flush(m_connection);
             return;
