@@ -2,13 +2,11 @@
 #include "clipboard.h"
 
 #include "bytemapping.h"
-#include "x11paste.h"
-#include "xcbsupport.h"
+#include "x11link.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QSocketNotifier>
 
 #include <array>
 #include <cstdlib>
@@ -24,102 +22,51 @@ const QString BytesFormat = QStringLiteral("application/x-quillora-bytes");
 
 } // namespace
 
-// Asks the owner of the X11 clipboard for its formats over a connection of its own and
-// takes the answer whenever it comes, through the event loop: Qt's own connection waits
-// for the owner's answer with the whole window stalled.
+// Asks the owner of the X11 clipboard for its formats over the editor's own link and takes
+// the answer whenever it comes, through the event loop: Qt's own connection waits for the
+// owner's answer with the whole window stalled.
 class TClipboard::X11Query
 {
 public:
     static std::unique_ptr<X11Query> open(std::function<void(bool)> answered)
     {
-        xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
-        if (xcb_connection_has_error(connection)) {
-            xcb_disconnect(connection);
+        std::shared_ptr<X11Link> link = X11Link::Shared();
+        if (!link)
             return nullptr;
-        }
-        return std::unique_ptr<X11Query>(new X11Query(connection, std::move(answered)));
+        return std::unique_ptr<X11Query>(new X11Query(std::move(link), std::move(answered)));
     }
 
-    ~X11Query()
-    {
-        m_notifier.setEnabled(false); // before its descriptor closes
-        xcb_disconnect(m_connection);
-    }
+    ~X11Query() { cancel(); }
 
     // A new question: a fresh requestor window, so that a late answer to an older one,
     // which went to a window now destroyed, is never taken for this one.
     void ask()
     {
         cancel();
-        m_window = CreateRequestor(m_connection, m_root);
-        xcb_convert_selection(m_connection,
-                              m_window,
-                              m_atoms[Clipboard],
-                              m_atoms[Targets],
-                              m_atoms[Property],
-                              XCB_CURRENT_TIME);
-        xcb_flush(m_connection);
+        m_window = CreateRequestor(m_link->connection(), m_link->root());
+        m_link->ask(m_window, m_link->atom(X11Link::Clipboard), m_link->atom(X11Link::Targets));
     }
 
-    void cancel() { DestroyRequestor(m_connection, m_window); }
+    void cancel() { DestroyRequestor(m_link->connection(), m_window); }
 
 private:
-    enum Atom { Clipboard, Targets, Property, AtomCount };
-
-    X11Query(xcb_connection_t *connection, std::function<void(bool)> answered)
-        : m_connection(connection)
+    X11Query(std::shared_ptr<X11Link> link, std::function<void(bool)> answered)
+        : m_link(std::move(link))
         , m_answered(std::move(answered))
-        , m_notifier(xcb_get_file_descriptor(connection), QSocketNotifier::Read)
     {
-        static constexpr std::array<std::string_view, AtomCount> names = {
-            "CLIPBOARD", "TARGETS", "QUILLORA_TARGETS"};
-        m_atoms = InternAtoms(m_connection, names);
-        // What counts as text is what a paste takes.
-        m_text = InternAtoms(m_connection, X11Paste::FormatNames());
-        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
-        QObject::connect(&m_notifier, &QSocketNotifier::activated, [this] { read(); });
+        m_listening = X11Link::Listen(m_link, [this](const xcb_generic_event_t &event) {
+            if ((event.response_type & 0x7F) != XCB_SELECTION_NOTIFY || m_window == XCB_NONE)
+                return;
+            const auto &notify = reinterpret_cast<const xcb_selection_notify_event_t &>(event);
+            // What counts as text is what a paste takes.
+            if (notify.requestor == m_window)
+                m_answered(notify.property != XCB_NONE && !m_link->textOffered(m_window).empty());
+        });
     }
 
-    void read()
-    {
-        while (const XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(m_connection)}) {
-            if ((event->response_type & 0x7F) != XCB_SELECTION_NOTIFY)
-                continue;
-            const auto *notify =
-                reinterpret_cast<const xcb_selection_notify_event_t *>(event.get());
-            if (notify->requestor == m_window)
-                m_answered(notify->property != XCB_NONE && offersText());
-        }
-        if (xcb_connection_has_error(m_connection))
-            m_notifier.setEnabled(false);
-    }
-
-    bool offersText() const
-    {
-        const XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-            m_connection,
-            xcb_get_property(
-                m_connection, 1, m_window, m_atoms[Property], XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
-            nullptr));
-        if (!reply || reply->format != 32)
-            return false;
-        const auto *targets = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
-        const int count = xcb_get_property_value_length(reply.get()) / 4;
-        for (int i = 0; i < count; ++i) {
-            for (const xcb_atom_t text : m_text) {
-                if (targets[i] == text && text != XCB_NONE)
-                    return true;
-            }
-        }
-        return false;
-    }
-
-    xcb_connection_t *const m_connection;
+    const std::shared_ptr<X11Link> m_link;
     const std::function<void(bool)> m_answered;
-    QSocketNotifier m_notifier;
-    std::array<xcb_atom_t, AtomCount> m_atoms{};
-    std::array<xcb_atom_t, X11Paste::Formats.size()> m_text{};
-    xcb_window_t m_root = XCB_NONE;
+    std::unique_ptr<X11Link::Listening> m_listening;
     xcb_window_t m_window = XCB_NONE;
 };
 

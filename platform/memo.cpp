@@ -7,6 +7,7 @@
 #include "x11paste.h"
 
 #include <QClipboard>
+#include <QDropEvent>
 #include <QEvent>
 #include <QGuiApplication>
 
@@ -15,6 +16,10 @@
 #include <utility>
 
 namespace {
+
+// What other programs send never shrinks by more than a final NUL and line break on its
+// way in, so a text this much larger than the capacity can never fit.
+constexpr std::size_t MostForeign = TMemo::Capacity + 3;
 
 void reach(TMemo::Step step)
 {
@@ -154,14 +159,25 @@ void TMemo::fetchText(QClipboard::Mode mode, std::function<void(std::string_view
         EditorView::fetchText(mode, std::move(paste));
         return;
     }
-    // What other programs send never shrinks by more than a final NUL and line break on its
-    // way in, so a text this much larger than the capacity can never fit.
-    constexpr std::size_t most = Capacity + 3;
-    m_x11Paste->request(mode, most, [paste = std::move(paste)](const X11Paste::Answer &answer) {
-        const std::string bytes = answer.bytes();
-        reach(Step::Decode);
-        paste(bytes);
-    });
+    m_x11Paste->request(
+        mode, MostForeign, [paste = std::move(paste)](const X11Paste::Answer &answer) {
+            const std::string bytes = answer.bytes();
+            reach(Step::Decode);
+            paste(bytes);
+        });
+}
+
+std::optional<std::string> TMemo::droppedBytes(const QDropEvent &event)
+{
+    if (!m_x11Paste || event.source() != nullptr)
+        return EditorView::droppedBytes(event);
+    const std::optional<X11Paste::Answer> answer =
+        m_x11Paste->fetchDrop(MostForeign, DropPatienceMs);
+    if (!answer)
+        return std::nullopt;
+    std::string bytes = answer->bytes();
+    reach(Step::Decode);
+    return bytes;
 }
 
 std::optional<std::string> TMemo::bytesFrom(const QMimeData *data) const

@@ -72,6 +72,11 @@ public:
     // it has come; any change of the text, the selection or the page before then, or
     // another paste, gives it up. Our own text is pasted at once.
     void fetchText(QClipboard::Mode mode, std::function<void(std::string_view)> paste) override;
+    // On X11, a drop from another program is asked for on the editor's own link, and waited
+    // for at most DropPatienceMs of the source's silence: Qt's would hold the window for
+    // ten seconds when the source does not answer.
+    static constexpr int DropPatienceMs = 500;
+    std::optional<std::string> droppedBytes(const QDropEvent &event) override;
 
 protected:
     void run(const std::function<void()> &command) override;

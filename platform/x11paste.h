@@ -4,16 +4,18 @@
 #include <QByteArray>
 #include <QClipboard>
 
-#include <array>
+#include "x11link.h"
+
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
-#include <string_view>
 
-// Takes the text of the X11 clipboard or primary selection from the program that owns it,
-// on a connection of its own and through the event loop, the incremental transfer of large
-// texts included. Qt's own clipboard waits for the owner with the whole window stalled,
+// Takes the text of the X11 clipboard, the primary selection or a drop from the program
+// that owns it, on the editor's own link and through the event loop, the incremental
+// transfer of large texts included; a property of any size is read a piece per turn of
+// the loop. Qt's own clipboard waits for the owner with the whole window stalled,
 // seconds a request when the owner does not answer; here a paste that has no answer yet is
 // simply pending, and the window goes on answering.
 class X11Paste
@@ -26,38 +28,13 @@ public:
     // What the owner sent: the editor's own bytes, or text in one of X11's encodings.
     struct Answer
     {
-        enum class Kind { Bytes, Utf8, Latin1 };
-        Kind kind = Kind::Utf8;
+        X11Link::Encoding encoding = X11Link::Encoding::Utf8;
         QByteArray data;
 
         // The bytes it stands for in the editing area, by the rule for text from other
         // programs (ByteMapping::BytesFromForeignText).
         std::string bytes() const;
     };
-    // The formats a paste takes, best first: the editor's exact bytes (offered by another
-    // running editor; this one's own copy is pasted without asking), then Unicode, then the
-    // older encodings. Paste is offered exactly when the owner lists one of them.
-    struct Format
-    {
-        std::string_view name;
-        Answer::Kind kind;
-    };
-    static constexpr std::array<Format, 7> Formats = {{
-        {"application/x-quillora-bytes", Answer::Kind::Bytes},
-        {"UTF8_STRING", Answer::Kind::Utf8},
-        {"text/plain;charset=utf-8", Answer::Kind::Utf8},
-        {"STRING", Answer::Kind::Latin1},
-        {"TEXT", Answer::Kind::Latin1},
-        {"text/plain", Answer::Kind::Utf8},
-        {"text/uri-list", Answer::Kind::Utf8},
-    }};
-    static constexpr std::array<std::string_view, Formats.size()> FormatNames()
-    {
-        std::array<std::string_view, Formats.size()> names{};
-        for (std::size_t i = 0; i < Formats.size(); ++i)
-            names[i] = Formats[i].name;
-        return names;
-    }
     using Arrived = std::function<void(const Answer &)>;
     // Runs one step of the transfer: the caller's guard, since a step can run out of
     // memory and is called from the event loop.
@@ -74,6 +51,11 @@ public:
     // stays silent for PatienceMs, or when the paste is given up first (a later request,
     // drop()). A text of more than most bytes is refused with ECapacityError as it comes.
     void request(QClipboard::Mode mode, std::size_t most, Arrived arrived);
+    // The text of a drop from another program, waited for at once: Qt sends the source its
+    // answer (and the source may let its data go) when the drop event ends. The window
+    // waits no longer than patienceMs of the source's silence, then has nothing; a text of
+    // more than most bytes raises ECapacityError here.
+    std::optional<Answer> fetchDrop(std::size_t most, int patienceMs);
     // Gives up the pending paste: an answer that comes later is never taken.
     void drop();
 

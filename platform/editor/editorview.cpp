@@ -460,6 +460,11 @@ std::optional<std::string> EditorView::bytesFrom(const QMimeData *data) const
     return BytesFromMimeData(*data);
 }
 
+std::optional<std::string> EditorView::droppedBytes(const QDropEvent &event)
+{
+    return bytesFrom(event.mimeData());
+}
+
 bool EditorView::clipboardHasText() const
 {
     const QMimeData *data = clipboard()->mimeData();
@@ -1085,7 +1090,7 @@ void EditorView::dropEvent(QDropEvent *event)
         event->accept();
         return;
     }
-    const std::optional<std::string> bytes = bytesFrom(event->mimeData());
+    const std::optional<std::string> bytes = droppedBytes(*event);
     if (!bytes) {
         event->ignore();
         return;

@@ -79,6 +79,8 @@ public:
     // a clipboard's data stands for (nothing when it holds no text).
     virtual QMimeData *selectionMimeData() const;
     virtual std::optional<std::string> bytesFrom(const QMimeData *data) const;
+    // The bytes a drop brings, when it brings text.
+    virtual std::optional<std::string> droppedBytes(const QDropEvent &event);
     // Whether the clipboard holds text, for the context menu's Paste.
     virtual bool clipboardHasText() const;
     // Hands paste the bytes that the clipboard, or the X11 primary selection, holds, when

@@ -5,8 +5,11 @@
 #include "x11paste.h"
 #include "xcbsupport.h"
 
+#include <QElapsedTimer>
+#include <QSemaphore>
 #include <QSocketNotifier>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdlib>
@@ -29,6 +32,8 @@ public:
         std::vector<QByteArray> pieces;
         std::string pieceType = "UTF8_STRING";
         int pieceDelayMs = 0;
+        std::string selection = "CLIPBOARD";
+        bool silent = false; // asked, never answers
     };
 
     explicit FakeOwner(Script script)
@@ -38,7 +43,7 @@ public:
     {
         // Every atom asked for now: a round trip in a handler could leave an event in xcb's
         // queue, which the socket would not announce again.
-        const xcb_atom_t clipboard = atom("CLIPBOARD");
+        const xcb_atom_t clipboard = atom(m_script.selection);
         m_targets = atom("TARGETS");
         m_incr = atom("INCR");
         m_pieceType = atom(m_script.pieceType);
@@ -88,6 +93,8 @@ private:
 
     void request(const xcb_selection_request_event_t &request)
     {
+        if (m_script.silent)
+            return;
         if (request.target == m_targets) {
             xcb_change_property(m_connection,
                                 XCB_PROP_MODE_REPLACE,
@@ -171,11 +178,40 @@ private:
     int m_textRequests = 0;
 };
 
+// The owner in a thread of its own, for a receiver that waits without the event loop.
+class OwnerThread : public QThread
+{
+public:
+    explicit OwnerThread(FakeOwner::Script script)
+        : m_script(std::move(script))
+    {
+        start();
+        m_ready.acquire();
+    }
+    ~OwnerThread() override
+    {
+        quit();
+        wait();
+    }
+
+private:
+    void run() override
+    {
+        const FakeOwner owner(m_script);
+        m_ready.release();
+        exec();
+    }
+
+    const FakeOwner::Script m_script;
+    QSemaphore m_ready;
+};
+
 // A paste of the clipboard into room for most bytes, and how it ended.
 struct Paste
 {
     explicit Paste(std::size_t most)
         : receiver(X11Paste::open([this](const std::function<void()> &step) {
+            ++steps;
             try {
                 step();
             } catch (const ECapacityError &) {
@@ -194,6 +230,7 @@ struct Paste
 
     bool arrived = false;
     bool refused = false;
+    int steps = 0; // run from the event loop, each a turn of its own
     std::string bytes;
     std::unique_ptr<X11Paste> receiver;
 };
@@ -212,6 +249,9 @@ private slots:
     void textLongerThanOneReadArrivesWhole();
     void finalNulIsNoText();
     void slowOwnerIsWaitedForPieceByPiece();
+    void largePropertyIsReadOverManyTurns();
+    void dropIsWaitedForAtOnceAndNoLonger_data();
+    void dropIsWaitedForAtOnceAndNoLonger();
 };
 
 // 64 pieces of 64 KiB into room for 256 KiB: refused once the room is passed, and the
@@ -308,6 +348,63 @@ void tst_X11Paste::slowOwnerIsWaitedForPieceByPiece()
     QTRY_VERIFY_WITH_TIMEOUT(paste.ended(), 15000);
     QVERIFY(paste.arrived);
     QCOMPARE(paste.bytes, std::string("one two three"));
+}
+
+// 12 MiB in one property, read a mebibyte a turn of the event loop: never in one handler
+// that holds the window until the whole has come.
+void tst_X11Paste::largePropertyIsReadOverManyTurns()
+{
+    FakeOwner::Script script;
+    script.pieces = {QByteArray(12 * 1024 * 1024, 'q')};
+    const FakeOwner owner(script);
+    Paste paste(script.pieces.front().size());
+    QVERIFY(paste.receiver);
+    QTRY_VERIFY(paste.ended());
+    QVERIFY(paste.arrived);
+    QCOMPARE(paste.bytes.size(), std::size_t(script.pieces.front().size()));
+    QVERIFY2(paste.steps >= 12, qPrintable(QString::number(paste.steps)));
+}
+
+// A drop's data is waited for where the drop is handled: whole when the source answers, a
+// text too large raised there, and nothing after the patience when the source is silent.
+void tst_X11Paste::dropIsWaitedForAtOnceAndNoLonger_data()
+{
+    QTest::addColumn<bool>("silent");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("most");
+    QTest::newRow("answered") << false << 3000000 << 3000000;
+    QTest::newRow("larger than the room") << false << 3000000 << 2999999;
+    QTest::newRow("silent") << true << 10 << 1024;
+}
+
+void tst_X11Paste::dropIsWaitedForAtOnceAndNoLonger()
+{
+    QFETCH(bool, silent);
+    QFETCH(int, size);
+    QFETCH(int, most);
+    FakeOwner::Script script;
+    script.selection = "XdndSelection";
+    script.silent = silent;
+    script.pieces = {QByteArray(size, 'd')};
+    const OwnerThread owner(script);
+    const std::unique_ptr<X11Paste> receiver =
+        X11Paste::open([](const std::function<void()> &step) { step(); });
+    QVERIFY(receiver);
+    QElapsedTimer waited;
+    waited.start();
+    try {
+        const std::optional<X11Paste::Answer> answer = receiver->fetchDrop(std::size_t(most), 300);
+        QCOMPARE(answer.has_value(), !silent);
+        if (answer)
+            QCOMPARE(answer->data.size(), size);
+        QVERIFY(size <= most);
+    } catch (const ECapacityError &) {
+        QVERIFY(size > most);
+    }
+    // The patience counts from the last thing the source did, and no further.
+    QVERIFY2(waited.elapsed() < 2000, qPrintable(QString::number(waited.elapsed())));
+    if (silent)
+        QVERIFY(waited.elapsed() >= 300);
 }
 
 QTEST_MAIN(tst_X11Paste)
