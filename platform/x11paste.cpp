@@ -11,6 +11,7 @@
 
 #include <poll.h>
 
+#include <cstring>
 #include <exception>
 #include <vector>
 
@@ -260,6 +261,13 @@ private:
             if (!found) {
                 askNext(); // no property after all: as a refusal
             } else if (type == m_link->atom(X11Link::Incr)) {
+                // The size announced is the least the text can be: one larger than the room
+                // is refused before a piece is asked for.
+                uint32_t least = 0;
+                if (m_data.size() >= qsizetype(sizeof least))
+                    std::memcpy(&least, m_data.constData(), sizeof least);
+                if (least > m_most)
+                    throw ECapacityError();
                 m_data = QByteArray();
                 m_stage = Stage::Pieces;
                 m_patience.start();

@@ -32,6 +32,7 @@ public:
         std::vector<QByteArray> pieces;
         std::string pieceType = "UTF8_STRING";
         int pieceDelayMs = 0;
+        uint32_t announced = 1; // the size an incremental transfer announces
         std::string selection = "CLIPBOARD";
         bool silent = false; // asked, never answers
     };
@@ -122,9 +123,14 @@ private:
             m_transferring = true;
             const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
             xcb_change_window_attributes(m_connection, m_requestor, XCB_CW_EVENT_MASK, &events);
-            const uint32_t size = 1;
-            xcb_change_property(
-                m_connection, XCB_PROP_MODE_REPLACE, m_requestor, m_property, m_incr, 32, 1, &size);
+            xcb_change_property(m_connection,
+                                XCB_PROP_MODE_REPLACE,
+                                m_requestor,
+                                m_property,
+                                m_incr,
+                                32,
+                                1,
+                                &m_script.announced);
         }
         xcb_selection_notify_event_t notify{};
         notify.response_type = XCB_SELECTION_NOTIFY;
@@ -244,6 +250,7 @@ class tst_X11Paste : public QObject
 private slots:
     void piecesCountAgainstTheRoomWhateverTheirType_data();
     void piecesCountAgainstTheRoomWhateverTheirType();
+    void announcedSizeBeyondTheRoomIsRefusedAtOnce();
     void longListsOfFormatsAreReadOnlyInPart_data();
     void longListsOfFormatsAreReadOnlyInPart();
     void textLongerThanOneReadArrivesWhole();
@@ -275,6 +282,22 @@ void tst_X11Paste::piecesCountAgainstTheRoomWhateverTheirType()
     QTRY_VERIFY(paste.ended());
     QVERIFY(paste.refused);
     QVERIFY2(owner.piecesSent() <= 6, qPrintable(QString::number(owner.piecesSent())));
+}
+
+// An incremental transfer announced larger than the room is refused before any piece is
+// read, although the pieces that come would fit (the one that reading the announcement
+// asked for goes to a window gone).
+void tst_X11Paste::announcedSizeBeyondTheRoomIsRefusedAtOnce()
+{
+    FakeOwner::Script script;
+    script.pieces.assign(4, QByteArray(1024, 'p'));
+    script.announced = 256 * 1024 + 1;
+    const FakeOwner owner(script);
+    Paste paste(256 * 1024);
+    QVERIFY(paste.receiver);
+    QTRY_VERIFY(paste.ended());
+    QVERIFY(paste.refused);
+    QVERIFY2(owner.piecesSent() <= 1, qPrintable(QString::number(owner.piecesSent())));
 }
 
 // An owner may list any number of formats; the receiver reads the first few thousand, so
