@@ -20,6 +20,43 @@ namespace {
 // A property is read a mebibyte at a time, one read per turn of the event loop.
 constexpr uint32_t PieceLongs = 1u << 18;
 
+// The text as it comes, kept in the pieces it came in: one buffer grown to hold it would be
+// copied each time it grows, twice the text at the moment of a copy.
+class Pieces
+{
+public:
+    std::size_t size() const { return m_size; }
+
+    void append(const char *bytes, int length)
+    {
+        if (length == 0)
+            return;
+        m_pieces.emplace_back(bytes, length);
+        m_size += std::size_t(length);
+    }
+
+    // The whole text, each piece let go once it is in.
+    QByteArray take()
+    {
+        QByteArray whole;
+        whole.reserve(qsizetype(m_size));
+        for (QByteArray &piece : m_pieces)
+            whole.append(std::exchange(piece, QByteArray()));
+        clear();
+        return whole;
+    }
+
+    void clear()
+    {
+        m_pieces.clear();
+        m_size = 0;
+    }
+
+private:
+    std::vector<QByteArray> m_pieces;
+    std::size_t m_size = 0;
+};
+
 } // namespace
 
 std::string X11Paste::Answer::bytes() const
@@ -110,7 +147,7 @@ public:
         m_next.stop();
         m_reading = false;
         m_arrived = nullptr;
-        m_data = QByteArray();
+        m_data.clear();
         m_offered.clear();
         DestroyRequestor(m_connection, m_window);
     }
@@ -207,7 +244,7 @@ private:
             askNext(); // refused: the next format may do
             return;
         }
-        m_data = QByteArray();
+        m_data.clear();
         startReading();
     }
 
@@ -239,7 +276,7 @@ private:
         // Every piece counts, whatever type its owner gives it; only the announcement of an
         // incremental transfer (its size, four bytes) is not text.
         const bool announcement = m_stage == Stage::Text && type == m_link->atom(X11Link::Incr);
-        if (!announcement && std::size_t(m_data.size()) + std::size_t(length) > m_most)
+        if (!announcement && m_data.size() + std::size_t(length) > m_most)
             throw ECapacityError();
         m_data.append(static_cast<const char *>(xcb_get_property_value(reply.get())), length);
         if (reply->bytes_after == 0) {
@@ -264,11 +301,11 @@ private:
                 // The size announced is the least the text can be: one larger than the room
                 // is refused before a piece is asked for.
                 uint32_t least = 0;
-                if (m_data.size() >= qsizetype(sizeof least))
-                    std::memcpy(&least, m_data.constData(), sizeof least);
+                const QByteArray announced = m_data.take();
+                if (announced.size() >= qsizetype(sizeof least))
+                    std::memcpy(&least, announced.constData(), sizeof least);
                 if (least > m_most)
                     throw ECapacityError();
-                m_data = QByteArray();
                 m_stage = Stage::Pieces;
                 m_patience.start();
             } else {
@@ -299,7 +336,7 @@ private:
             answer.encoding = X11Link::Encoding::Latin1;
         else
             answer.encoding = m_encoding; // TEXT leaves the encoding to the owner, which names it
-        answer.data = std::move(m_data);
+        answer.data = m_data.take();
         const Arrived arrived = std::move(m_arrived);
         drop();
         if (arrived)
@@ -324,10 +361,10 @@ private:
     X11Link::Encoding m_encoding = X11Link::Encoding::Utf8;
     bool m_reading = false;
     uint32_t m_offset = 0;
-    qsizetype m_pieceStart = 0;
+    std::size_t m_pieceStart = 0;
     xcb_atom_t m_pieceType = XCB_NONE;
     std::vector<std::size_t> m_offered;
-    QByteArray m_data;
+    Pieces m_data;
     std::size_t m_most = 0;
     Arrived m_arrived;
 };
