@@ -8,8 +8,9 @@
 #   bench/latency/latency.sh BUILD_DIR [KEYS [PROGRAM]]
 # PROGRAM, another build of the program, compares it with the same probe.
 # LATENCY_CASES picks cases by name (default all): empty 10mb 1gib line1mb line100mb idle
-# reader loaded rest (rest: the editor's share of a core at rest after typing, while its
-# folder is written to). LATENCY_PLAIN=0 leaves QPlainTextEdit out.
+# reader loaded rest stall incr targets (rest: the editor's share of a core at rest after
+# typing, while its folder is written to; stall, incr and targets: other programs attacking
+# it through the X11 selections, see attack()). LATENCY_PLAIN=0 leaves QPlainTextEdit out.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 keys=${2:-30}
@@ -19,7 +20,7 @@ floor="$build/bench/latency_floor"
 plainedit="$build/bench/latency_plainedit"
 qtfloor="$build/bench/latency_qtfloor"
 here=$(cd "$(dirname "$0")" && pwd)
-cases=${LATENCY_CASES:-"empty 10mb 1gib line1mb line100mb idle reader loaded rest"}
+cases=${LATENCY_CASES:-"empty 10mb 1gib line1mb line100mb idle reader loaded rest stall incr targets"}
 withPlain=${LATENCY_PLAIN:-1}
 # QPlainTextEdit takes minutes and gigabytes for the largest texts: it gets this long to
 # show one, and this much address space, before it counts as too slow or as refusing it.
@@ -273,6 +274,80 @@ rest() {
     result[$1/quillora]=$(awk -v a="$before" -v b="$after" 'BEGIN { printf "%.3f", (b - a) / 1e9 / 10 * 100 }')
 }
 
+# The editor's resident size and its peak since reset_peak, in KiB.
+resident_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$programPid/status"; }
+peak_kib() { awk '/^VmHWM:/ { print $2 }' "/proc/$programPid/status"; }
+reset_peak() { echo 5 >"/proc/$programPid/clear_refs"; }
+
+# Other programs attacking the editor (the 10 MB text open) through the X11 selections, case
+# $1: keys typed meanwhile, and how far its peak memory rose over what it held before.
+#   stall    1000 requestors ask for the clipboard (the whole text) and never read
+#   incr     a paste whose owner sends 2 GiB in pieces typed INCR, announced as one byte;
+#            the key that is timed gives the paste up, so each of 10 rounds starts a paste,
+#            lets it run 100 ms and times one key; the text a paste took in by then is the
+#            editor's to hold, and counts beside the 64 MiB
+#   targets  a paste whose owner lists 400 MiB of formats, the one text format last; the
+#            same rounds (the X server itself takes seconds to store each such list, every
+#            client's keys waiting meanwhile)
+attack() {
+    local name=$1 owner="" i
+    if ! start_quillora plain ten.txt lines; then
+        result[$name/quillora]="failed: $openFailed"
+        stop_program
+        return 0
+    fi
+    case $name in
+    stall)
+        xdotool key ctrl+a ctrl+c Left
+        sleep 0.5
+        ;;
+    incr | targets)
+        "$hostile" "--own-$name" "$([[ $name == incr ]] && echo 2048 || echo $((100 * 1048576)))" \
+            >"$work/owner.log" 2>&1 &
+        owner=$!
+        pids+=("$owner")
+        poll 100 grep -q asked "$work/owner.log" || true
+        sleep 0.5
+        ;;
+    esac
+    local before
+    before=$(resident_kib)
+    reset_peak
+    case $name in
+    stall)
+        "$hostile" --stall 1000 CLIPBOARD >"$work/stalled" 2>&1 &
+        owner=$!
+        pids+=("$owner")
+        sleep 0.3
+        measure "$name" quillora "$window"
+        ;;
+    incr | targets)
+        : >"$work/rounds"
+        for ((i = 0; i < 10; i++)); do
+            xdotool key ctrl+v
+            sleep 0.1
+            "$probe" "$window" x 1 >>"$work/rounds" 2>"$work/probe.log" || true
+        done
+        if [[ $(wc -l <"$work/rounds") -lt 10 ]]; then
+            result[$name/quillora]="failed: $(tail -n1 "$work/probe.log" 2>/dev/null)"
+        else
+            cp "$work/rounds" "$work/latencies"
+            result[$name/quillora]=$(median_p95)
+        fi
+        ;;
+    esac
+    result[$name/grown]=$((($(peak_kib) - before) / 1024))
+    if [[ $name == incr ]]; then
+        # The most one round's paste took in, told by the owner when the next paste asks.
+        xdotool key ctrl+v
+        sleep 0.5
+        result[incr/taken]=$(awk '/^sent/ && $2 > m { m = $2 } END { print m + 0 }' "$work/owner.log")
+    fi
+    kill "$owner" 2>/dev/null || true
+    wait "$owner" 2>/dev/null || true
+    stop_program
+}
+
 # One text's cases for both programs: $1 the text (empty for none), $2 where the caret
 # goes, $3 the cases to run on it as name:mode:how (how: keys, idle or loaded).
 run_text() {
@@ -357,6 +432,12 @@ if wanted line100mb; then
     run_text hundred.txt line line100mb:plain:keys
     rm -f "$work/hundred.txt"
 fi
+hostile="$work/hostilerequestor"
+cc -std=c11 -D_GNU_SOURCE -O2 "$here/../../tests/e2e/hostilerequestor.c" \
+    $(pkg-config --cflags --libs xcb) -o "$hostile"
+for name in stall incr targets; do
+    wanted "$name" && attack "$name"
+done
 
 # The table: each case's median and p95 for both programs, the editor's distance from the
 # floor and its ratio to QPlainTextEdit, and the targets: at most 0.8 ms (median) and
@@ -446,4 +527,34 @@ if wanted rest; then
     printf '%-26s %-15s %s\n' "at rest after 20 keys" "${share:-?} % of a core" \
         "(1 MB line, its folder written to every 10 ms; target < 0.2 %): $verdict"
 fi
+declare -A attackLabel=(
+    [stall]="1000 requestors stall" [incr]="2 GiB INCR paste comes"
+    [targets]="400 MiB TARGETS come")
+header=0
+for name in stall incr targets; do
+    wanted "$name" || continue
+    if ((header == 0)); then
+        printf '\nunder attack (10 MB open), median / p95 in ms, peak memory over the resident before\n'
+        header=1
+    fi
+    q=${result[$name/quillora]:-}
+    grown=${result[$name/grown]:-?}
+    verdict="NOT met (no measurement)"
+    if [[ $q =~ ^[0-9.]+\ [0-9.]+$ ]]; then
+        why=()
+        awk -v p="${q#* }" 'BEGIN { exit !(p < 20) }' || why+=("p95 not below 20 ms")
+        taken=${result[$name/taken]:-0}
+        [[ $grown =~ ^-?[0-9]+$ ]] && ((grown < taken + 64)) || why+=("peak not within 64 MiB")
+        if ((${#why[@]} == 0)); then
+            verdict=met
+        else
+            verdict="NOT met ($(IFS=,; echo "${why[*]}" | sed 's/,/, /g'))"
+        fi
+    fi
+    [[ $verdict == met ]] && met=$((met + 1)) || missed=$((missed + 1))
+    extra=""
+    [[ $name == incr ]] && extra=" (text taken in: ${result[incr/taken]:-?} MiB)"
+    printf '%-26s %-15s %-22s %s\n' "${attackLabel[$name]}" "$(pair "$name/quillora")" \
+        "peak +$grown MiB$extra" "(key p95 < 20 ms, peak < +64 MiB): $verdict"
+done
 printf 'latency targets: %d met, %d NOT met (%d s)\n' "$met" "$missed" $(($(date +%s) - started))

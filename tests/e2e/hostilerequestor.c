@@ -11,7 +11,7 @@
  *   hostilerequestor WINDOW SELECTION [TARGET]  ->  "BEFORE AFTER BYTES TYPE"
  *
  * TARGET is UTF8_STRING unless named; TYPE is the type the pieces came in.
- *   hostilerequestor --stall N SELECTION  ->   "ANSWERED REFUSED"
+ *   hostilerequestor --stall N SELECTION [TARGET]  ->   "ANSWERED REFUSED"
  *
  * With --multiple, it asks for the selection as N targets in one MULTIPLE request, each
  * UTF8_STRING into a property of its own, reads them all and prints how many pairs were
@@ -24,6 +24,15 @@
  * until it is killed:
  *
  *   hostilerequestor --own TARGET TEXT
+ *
+ * With --own-incr, an owner of UTF8_STRING that answers every request for it by an
+ * incremental transfer announced as one byte, of pieces of a mebibyte typed INCR, until
+ * TOTAL mebibytes have gone or the requestor stops reading (printing "sent N", the
+ * mebibytes of pieces sent, when the next request comes); with --own-targets, an owner
+ * whose list of formats is COUNT atoms (written 16 MiB at a time), UTF8_STRING last:
+ *
+ *   hostilerequestor --own-incr TOTAL
+ *   hostilerequestor --own-targets COUNT
  */
 #include <poll.h>
 #include <stdio.h>
@@ -67,9 +76,8 @@ static xcb_generic_event_t *nextEvent(xcb_connection_t *c, time_t deadline)
 }
 
 /* Requests from count windows of its own, none of them ever read. */
-static int stall(xcb_connection_t *c, int count, xcb_atom_t selection)
+static int stall(xcb_connection_t *c, int count, xcb_atom_t selection, xcb_atom_t target)
 {
-    const xcb_atom_t target = atom(c, "UTF8_STRING");
     const xcb_atom_t property = atom(c, "QUILLORA_STALLED");
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     for (int i = 0; i < count; ++i) {
@@ -195,29 +203,94 @@ static void answer(xcb_connection_t *c, const xcb_selection_request_event_t *req
     xcb_flush(c);
 }
 
-static int own(xcb_connection_t *c, const char *targetName, const char *text)
+/* How an owner answers: a text of its one target, an endless incremental transfer, or a
+ * list of formats of any length. */
+struct Owner {
+    xcb_atom_t target;
+    const char *text;
+    uint32_t incrMebibytes;
+    uint32_t targetCount;
+};
+
+/* The incremental transfer under way: its requestor, property and the pieces sent. */
+struct Incr {
+    xcb_window_t requestor;
+    xcb_atom_t property;
+    uint32_t sent;
+};
+
+static void sendPiece(xcb_connection_t *c, struct Incr *transfer, const struct Owner *owner,
+                      xcb_atom_t incr, const char *piece)
+{
+    const uint32_t length = transfer->sent < owner->incrMebibytes ? 1u << 20 : 0;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, transfer->requestor, transfer->property, incr,
+                        8, length, piece);
+    xcb_flush(c);
+    ++transfer->sent;
+}
+
+static int own(xcb_connection_t *c, const struct Owner *owner)
 {
     const xcb_atom_t targets = atom(c, "TARGETS");
-    const xcb_atom_t target = atom(c, targetName);
+    const xcb_atom_t incr = atom(c, "INCR");
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     const xcb_window_t window = xcb_generate_id(c);
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, root, 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, NULL);
     xcb_set_selection_owner(c, window, atom(c, "CLIPBOARD"), XCB_CURRENT_TIME);
     xcb_flush(c);
+    char *piece = calloc(1, 1u << 20);
+    memset(piece, 'i', 1u << 20);
+    const uint32_t listPiece = (16u << 20) / 4 - 64; /* within one big request */
+    xcb_atom_t *list = calloc(listPiece, sizeof(xcb_atom_t));
+    for (uint32_t i = 0; i < listPiece; ++i)
+        list[i] = targets;
+    struct Incr transfer = {XCB_NONE, XCB_NONE, 0};
     xcb_generic_event_t *event;
     while ((event = xcb_wait_for_event(c)) != NULL) {
-        if ((event->response_type & 0x7F) == XCB_SELECTION_REQUEST) {
+        const int type = event->response_type & 0x7F;
+        const xcb_property_notify_event_t *notify = (const xcb_property_notify_event_t *)event;
+        if (type == XCB_PROPERTY_NOTIFY && notify->window == transfer.requestor &&
+            notify->atom == transfer.property && notify->state == XCB_PROPERTY_DELETE &&
+            transfer.sent <= owner->incrMebibytes)
+            sendPiece(c, &transfer, owner, incr, piece);
+        if (type == XCB_SELECTION_REQUEST) {
             const xcb_selection_request_event_t *request =
                 (const xcb_selection_request_event_t *)event;
             xcb_atom_t property = request->property;
-            if (request->target == targets) {
-                const xcb_atom_t list[] = {targets, target};
+            if (request->target == targets && owner->targetCount > 0) {
+                for (uint32_t done = 0; done < owner->targetCount - 1; done += listPiece) {
+                    const uint32_t count = owner->targetCount - 1 - done < listPiece
+                                               ? owner->targetCount - 1 - done
+                                               : listPiece;
+                    xcb_change_property(c, done == 0 ? XCB_PROP_MODE_REPLACE : XCB_PROP_MODE_APPEND,
+                                        request->requestor, property, XCB_ATOM_ATOM, 32, count,
+                                        list);
+                }
+                xcb_change_property(c, XCB_PROP_MODE_APPEND, request->requestor, property,
+                                    XCB_ATOM_ATOM, 32, 1, &owner->target);
+            } else if (request->target == targets) {
+                const xcb_atom_t offered[] = {targets, owner->target};
                 xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, property,
-                                    XCB_ATOM_ATOM, 32, 2, list);
-            } else if (request->target == target) {
+                                    XCB_ATOM_ATOM, 32, 2, offered);
+            } else if (request->target == owner->target && owner->incrMebibytes > 0) {
+                /* Announced as one byte: a lower bound that says nothing. How much the
+                 * transfer before took is told when the next begins. */
+                if (transfer.requestor != XCB_NONE) {
+                    printf("sent %u\n", transfer.sent);
+                    fflush(stdout);
+                }
+                transfer.requestor = request->requestor;
+                transfer.property = property;
+                transfer.sent = 0;
+                const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+                xcb_change_window_attributes(c, transfer.requestor, XCB_CW_EVENT_MASK, &events);
+                const uint32_t size = 1;
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, transfer.requestor, property, incr,
+                                    32, 1, &size);
+            } else if (request->target == owner->target) {
                 xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, property,
-                                    target, 8, (uint32_t)strlen(text), text);
+                                    owner->target, 8, (uint32_t)strlen(owner->text), owner->text);
             } else {
                 property = XCB_NONE;
             }
@@ -240,17 +313,25 @@ int main(int argc, char **argv)
             return 1;
         return multiple(c, atoi(argv[2]), atom(c, argv[3]));
     }
-    if (argc == 4 && strcmp(argv[1], "--own") == 0) {
+    if ((argc == 4 && strcmp(argv[1], "--own") == 0) ||
+        (argc == 3 && strcmp(argv[1], "--own-incr") == 0) ||
+        (argc == 3 && strcmp(argv[1], "--own-targets") == 0)) {
         xcb_connection_t *c = xcb_connect(NULL, NULL);
         if (xcb_connection_has_error(c))
             return 1;
-        return own(c, argv[2], argv[3]);
+        struct Owner owner = {atom(c, argc == 4 ? argv[2] : "UTF8_STRING"),
+                              argc == 4 ? argv[3] : "listed last", 0, 0};
+        if (strcmp(argv[1], "--own-incr") == 0)
+            owner.incrMebibytes = (uint32_t)strtoul(argv[2], NULL, 10);
+        if (strcmp(argv[1], "--own-targets") == 0)
+            owner.targetCount = (uint32_t)strtoul(argv[2], NULL, 10);
+        return own(c, &owner);
     }
-    if (argc == 4 && strcmp(argv[1], "--stall") == 0) {
+    if ((argc == 4 || argc == 5) && strcmp(argv[1], "--stall") == 0) {
         xcb_connection_t *c = xcb_connect(NULL, NULL);
         if (xcb_connection_has_error(c))
             return 1;
-        return stall(c, atoi(argv[2]), atom(c, argv[3]));
+        return stall(c, atoi(argv[2]), atom(c, argv[3]), atom(c, argc == 5 ? argv[4] : "UTF8_STRING"));
     }
     if (argc != 3 && argc != 4)
         return 2;
