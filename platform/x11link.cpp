@@ -5,18 +5,6 @@
 
 #include <cstring>
 
-namespace {
-
-constexpr std::array<std::string_view, X11Link::Formats.size()> FormatNames()
-{
-    std::array<std::string_view, X11Link::Formats.size()> names{};
-    for (std::size_t i = 0; i < names.size(); ++i)
-        names[i] = X11Link::Formats[i].name;
-    return names;
-}
-
-} // namespace
-
 std::shared_ptr<X11Link> X11Link::Shared()
 {
     static std::weak_ptr<X11Link> shared;

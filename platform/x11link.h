@@ -21,24 +21,33 @@
 class X11Link
 {
 public:
-    // The formats taken as text, best first: the editor's exact bytes (offered by another
-    // running editor; this one's own copy is pasted without asking), then Unicode, then the
-    // older encodings. Paste is offered exactly when the owner lists one of them.
+    // The formats of text, best first: the editor's exact bytes (offered by another running
+    // editor; this one's own copy is pasted without asking), then Unicode, then the older
+    // encodings. A paste takes each of them, and Paste is offered exactly when the owner
+    // lists one; the editor answers every one but a list of files with its own text.
     enum class Encoding { Bytes, Utf8, Latin1 };
     struct Format
     {
         std::string_view name;
         Encoding encoding;
+        bool answered;
     };
     static constexpr std::array<Format, 7> Formats = {{
-        {"application/x-quillora-bytes", Encoding::Bytes},
-        {"UTF8_STRING", Encoding::Utf8},
-        {"text/plain;charset=utf-8", Encoding::Utf8},
-        {"STRING", Encoding::Latin1},
-        {"TEXT", Encoding::Latin1},
-        {"text/plain", Encoding::Utf8},
-        {"text/uri-list", Encoding::Utf8},
+        {"application/x-quillora-bytes", Encoding::Bytes, true},
+        {"UTF8_STRING", Encoding::Utf8, true},
+        {"text/plain;charset=utf-8", Encoding::Utf8, true},
+        {"STRING", Encoding::Latin1, true},
+        {"TEXT", Encoding::Latin1, true},
+        {"text/plain", Encoding::Utf8, true},
+        {"text/uri-list", Encoding::Utf8, false},
     }};
+    static constexpr std::array<std::string_view, Formats.size()> FormatNames()
+    {
+        std::array<std::string_view, Formats.size()> names{};
+        for (std::size_t i = 0; i < names.size(); ++i)
+            names[i] = Formats[i].name;
+        return names;
+    }
     // No owner offers more formats than this; the rest of a longer list is not read.
     static constexpr uint32_t MostTargets = 4096;
 

@@ -4,6 +4,7 @@
 #include "bytemapping.h"
 #include "clipboard.h"
 #include "shown.h"
+#include "x11link.h"
 #include "xcbsupport.h"
 
 #include <QAbstractNativeEventFilter>
@@ -40,7 +41,7 @@ constexpr std::size_t MostTransfers = 8;
 
 // What a target asks for: the text as UTF-8, as Latin-1 (ICCCM's STRING, as Qt gives
 // it), or the editor's own bytes.
-enum class Kind { Utf8, Latin1, Bytes };
+using Kind = X11Link::Encoding;
 
 class Sender : public QObject, public QAbstractNativeEventFilter
 {
@@ -78,18 +79,7 @@ public:
     }
 
 private:
-    enum Atom {
-        Incr,
-        Multiple,
-        XdndSelection,
-        Clipboard,
-        Utf8String,
-        Text,
-        TextPlain,
-        TextPlainUtf8,
-        Bytes,
-        AtomCount
-    };
+    enum Atom { Incr, Multiple, XdndSelection, Clipboard, Text, AtomCount };
 
     struct Transfer
     {
@@ -108,16 +98,9 @@ private:
     void internAtoms()
     {
         static constexpr std::array<std::string_view, AtomCount> names = {
-            "INCR",
-            "MULTIPLE",
-            "XdndSelection",
-            "CLIPBOARD",
-            "UTF8_STRING",
-            "TEXT",
-            "text/plain",
-            "text/plain;charset=utf-8",
-            "application/x-quillora-bytes"};
+            "INCR", "MULTIPLE", "XdndSelection", "CLIPBOARD", "TEXT"};
         m_atoms = InternAtoms(m_connection, names);
+        m_formats = InternAtoms(m_connection, X11Link::FormatNames());
         m_interned = true;
     }
 
@@ -136,15 +119,10 @@ private:
 
     std::optional<Kind> kindOf(xcb_atom_t target) const
     {
-        if (target == XCB_NONE)
-            return std::nullopt;
-        if (target == m_atoms[Utf8String] || target == m_atoms[TextPlain] ||
-            target == m_atoms[TextPlainUtf8])
-            return Kind::Utf8;
-        if (target == XCB_ATOM_STRING || target == m_atoms[Text])
-            return Kind::Latin1;
-        if (target == m_atoms[Bytes])
-            return Kind::Bytes;
+        for (std::size_t i = 0; i < X11Link::Formats.size(); ++i) {
+            if (target == m_formats[i] && target != XCB_NONE && X11Link::Formats[i].answered)
+                return X11Link::Formats[i].encoding;
+        }
         return std::nullopt;
     }
 
@@ -411,6 +389,7 @@ private:
     std::size_t m_maxData = 0;
     bool m_interned = false;
     std::array<xcb_atom_t, AtomCount> m_atoms{};
+    std::array<xcb_atom_t, X11Link::Formats.size()> m_formats{};
     QPointer<const QMimeData> m_drag;
     Transfers m_transfers;
     QTimer m_stalled;
