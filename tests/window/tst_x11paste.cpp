@@ -5,6 +5,7 @@
 #include "x11paste.h"
 #include "xcbsupport.h"
 
+#include <QByteArrayList>
 #include <QElapsedTimer>
 #include <QSemaphore>
 #include <QSocketNotifier>
@@ -34,7 +35,10 @@ public:
         int pieceDelayMs = 0;
         uint32_t announced = 1; // the size an incremental transfer announces
         std::string selection = "CLIPBOARD";
-        bool silent = false; // asked, never answers
+        bool silent = false;       // asked, never answers
+        int format = 8;            // of a text in one property: 8, 16 or 32 bits a unit
+        std::string deletedTarget; // answered, its property deleted before it can be read
+        bool vanishes = false;     // gone once it has announced an incremental transfer
     };
 
     explicit FakeOwner(Script script)
@@ -48,6 +52,8 @@ public:
         m_targets = atom("TARGETS");
         m_incr = atom("INCR");
         m_pieceType = atom(m_script.pieceType);
+        m_deleted =
+            m_script.deletedTarget.empty() ? xcb_atom_t(XCB_NONE) : atom(m_script.deletedTarget);
         m_list.assign(std::size_t(m_script.repeatFirstTarget - 1), atom(m_script.targets.front()));
         for (const std::string &name : m_script.targets)
             m_list.push_back(atom(name));
@@ -61,11 +67,7 @@ public:
         m_delay.setSingleShot(true);
         QObject::connect(&m_delay, &QTimer::timeout, [this] { sendPiece(); });
     }
-    ~FakeOwner()
-    {
-        m_notifier.setEnabled(false);
-        xcb_disconnect(m_connection);
-    }
+    ~FakeOwner() { vanish(); }
     FakeOwner(const FakeOwner &) = delete;
     FakeOwner &operator=(const FakeOwner &) = delete;
 
@@ -75,9 +77,20 @@ public:
 private:
     xcb_atom_t atom(std::string_view name) { return InternAtoms<1>(m_connection, {name})[0]; }
 
+    void vanish()
+    {
+        if (m_connection == nullptr)
+            return;
+        m_notifier.setEnabled(false);
+        xcb_disconnect(std::exchange(m_connection, nullptr));
+    }
+
     void read()
     {
-        while (const XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(m_connection)}) {
+        while (m_connection != nullptr) {
+            const XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(m_connection)};
+            if (!event)
+                break;
             const auto type = event->response_type & 0x7F;
             if (type == XCB_SELECTION_REQUEST)
                 request(*reinterpret_cast<const xcb_selection_request_event_t *>(event.get()));
@@ -113,9 +126,11 @@ private:
                                 request.requestor,
                                 request.property,
                                 request.target,
-                                8,
-                                uint32_t(text.size()),
+                                uint8_t(m_script.format),
+                                uint32_t(text.size() / (m_script.format / 8)),
                                 text.constData());
+            if (request.target == m_deleted)
+                xcb_delete_property(m_connection, request.requestor, request.property);
         } else {
             ++m_textRequests;
             m_requestor = request.requestor;
@@ -145,6 +160,8 @@ private:
                        XCB_EVENT_MASK_NO_EVENT,
                        reinterpret_cast<const char *>(&notify));
         xcb_flush(m_connection);
+        if (m_transferring && m_script.vanishes)
+            vanish();
     }
 
     // The next piece, or the empty one that ends the transfer.
@@ -173,6 +190,7 @@ private:
     xcb_atom_t m_targets = XCB_NONE;
     xcb_atom_t m_incr = XCB_NONE;
     xcb_atom_t m_pieceType = XCB_NONE;
+    xcb_atom_t m_deleted = XCB_NONE;
     std::vector<xcb_atom_t> m_list;
     QSocketNotifier m_notifier;
     QTimer m_delay;
@@ -255,6 +273,9 @@ private slots:
     void longListsOfFormatsAreReadOnlyInPart();
     void textLongerThanOneReadArrivesWhole();
     void finalNulIsNoText();
+    void answersOfEveryShapeArriveExact_data();
+    void answersOfEveryShapeArriveExact();
+    void vanishedOwnerCostsOnlyThePaste();
     void slowOwnerIsWaitedForPieceByPiece();
     void largePropertyIsReadOverManyTurns();
     void dropIsWaitedForAtOnceAndNoLonger_data();
@@ -357,6 +378,69 @@ void tst_X11Paste::finalNulIsNoText()
     QVERIFY(paste.receiver);
     QTRY_VERIFY(paste.arrived);
     QCOMPARE(paste.bytes, std::string("abc"));
+}
+
+// The text whatever the unit of its property, a refusal in the guise of a property gone
+// before it is read (the next format is asked for), and a transfer of no pieces at all.
+void tst_X11Paste::answersOfEveryShapeArriveExact_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("deleted");
+    QTest::addColumn<QByteArrayList>("pieces");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("units of 16 bits")
+        << 16 << QString() << QByteArrayList{"abcdef"} << QByteArray("abcdef");
+    QTest::newRow("units of 32 bits")
+        << 32 << QString() << QByteArrayList{"abcdefgh"} << QByteArray("abcdefgh");
+    QTest::newRow("property deleted, next format")
+        << 8 << "UTF8_STRING" << QByteArrayList{"latin"} << QByteArray("latin");
+    QTest::newRow("incremental of no pieces") << 8 << QString() << QByteArrayList{} << QByteArray();
+}
+
+void tst_X11Paste::answersOfEveryShapeArriveExact()
+{
+    QFETCH(int, format);
+    QFETCH(QString, deleted);
+    QFETCH(QByteArrayList, pieces);
+    QFETCH(QByteArray, expected);
+    FakeOwner::Script script;
+    script.targets = {"UTF8_STRING", "STRING"};
+    script.format = format;
+    script.deletedTarget = deleted.toStdString();
+    script.pieces.assign(pieces.begin(), pieces.end());
+    const FakeOwner owner(script);
+    Paste paste(1024);
+    QVERIFY(paste.receiver);
+    QTRY_VERIFY(paste.ended());
+    QVERIFY(paste.arrived);
+    QCOMPARE(QByteArray::fromStdString(paste.bytes), expected);
+}
+
+// An owner gone in the middle of a transfer costs the paste, given up after the patience;
+// the next paste, from another owner, arrives.
+void tst_X11Paste::vanishedOwnerCostsOnlyThePaste()
+{
+    Paste paste(1024);
+    QVERIFY(paste.receiver);
+    {
+        FakeOwner::Script script;
+        script.pieces = {"never", "sent"};
+        script.vanishes = true;
+        const FakeOwner owner(script);
+        paste.receiver->request(
+            QClipboard::Clipboard, 1024, [&](const X11Paste::Answer &) { paste.arrived = true; });
+        QTest::qWait(X11Paste::PatienceMs + 500);
+        QVERIFY(!paste.ended());
+    }
+    FakeOwner::Script script;
+    script.pieces = {"after"};
+    const FakeOwner owner(script);
+    paste.receiver->request(QClipboard::Clipboard, 1024, [&](const X11Paste::Answer &answer) {
+        paste.bytes = answer.bytes();
+        paste.arrived = true;
+    });
+    QTRY_VERIFY(paste.arrived);
+    QCOMPARE(paste.bytes, std::string("after"));
 }
 
 // The patience is for each piece: pieces two seconds apart, together longer than it.
