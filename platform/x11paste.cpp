@@ -85,7 +85,12 @@ public:
         m_patience.setInterval(PatienceMs);
         QObject::connect(&m_patience, &QTimer::timeout, [this] { drop(); });
         m_next.setSingleShot(true);
-        QObject::connect(&m_next, &QTimer::timeout, [this] { step([this] { readOn(); }); });
+        QObject::connect(&m_next, &QTimer::timeout, [this] {
+            step([this] { readOn(); });
+            // The read's round trip may have taken events off the socket into xcb's queue,
+            // where the socket would never announce them.
+            m_link->dispatch();
+        });
     }
 
     ~Transfer() { drop(); }
@@ -255,8 +260,7 @@ private:
         m_patience.stop();
         m_reading = true;
         m_offset = 0;
-        if (!m_waiting)
-            m_next.start();
+        readOn(); // the first mebibyte at once: most answers and pieces are no larger
     }
 
     void readOn()
