@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QSignalBlocker>
 
@@ -57,6 +58,8 @@ public:
             return state;
         state.selectable = true;
         state.selected = m_index == m_tabs->currentIndex();
+        state.focusable = true;
+        state.focused = state.selected && m_tabs->hasFocus();
         state.invisible = !m_tabs->isVisible();
         state.disabled = !m_tabs->isTabEnabled(m_index);
         state.offscreen = !m_tabs->rect().intersects(m_tabs->tabRect(m_index));
@@ -115,6 +118,12 @@ public:
 
     int childCount() const override { return tabs()->count() + int(others().size()); }
 
+    // With the keyboard in the strip, its current tab has it.
+    QAccessibleInterface *focusChild() const override
+    {
+        return tabs()->hasFocus() ? child(tabs()->currentIndex()) : nullptr;
+    }
+
     QAccessibleInterface *child(int index) const override
     {
         if (index < 0)
@@ -161,7 +170,7 @@ TTabSet::TTabSet(QWidget *parent)
     static const bool accessible = (QAccessible::installFactory(&TabSetAccessible::factory), true);
     Q_UNUSED(accessible);
     setShape(QTabBar::RoundedSouth);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setExpanding(false);
     setElideMode(Qt::ElideNone);
     setUsesScrollButtons(true);
@@ -181,6 +190,54 @@ void TTabSet::AddTab(std::string caption)
     m_captions.push_back(std::move(caption));
     if (m_tabIndex < 0)
         m_tabIndex = currentIndex();
+}
+
+void TTabSet::SelectNeighbour(int step)
+{
+    const int count = TabCount();
+    if (count > 0)
+        setCurrentIndex(((m_tabIndex + step) % count + count) % count);
+}
+
+int TTabSet::NeighbourStep(const QKeyEvent &event)
+{
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    switch (event.key()) {
+    case Qt::Key_PageDown:
+        return modifiers == Qt::ControlModifier ? 1 : 0;
+    case Qt::Key_PageUp:
+        return modifiers == Qt::ControlModifier ? -1 : 0;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        if (modifiers == Qt::ControlModifier && event.key() == Qt::Key_Tab)
+            return 1;
+        return modifiers == (Qt::ControlModifier | Qt::ShiftModifier) ? -1 : 0;
+    default:
+        return 0;
+    }
+}
+
+void TTabSet::keyPressEvent(QKeyEvent *event)
+{
+    if (event->modifiers() == Qt::NoModifier &&
+        (event->key() == Qt::Key_Home || event->key() == Qt::Key_End)) {
+        setCurrentIndex(event->key() == Qt::Key_Home ? 0 : TabCount() - 1);
+        event->accept();
+        return;
+    }
+    QTabBar::keyPressEvent(event);
+}
+
+// A reader hears the tab that has the keyboard, not only the strip around it; Qt tells it
+// of the tabs the keys choose from then on.
+void TTabSet::focusInEvent(QFocusEvent *event)
+{
+    QTabBar::focusInEvent(event);
+    if (QAccessible::isActive() && currentIndex() >= 0) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        focus.setChild(currentIndex());
+        QAccessible::updateAccessibility(&focus);
+    }
 }
 
 void TTabSet::selectionChanged(int index)

@@ -235,6 +235,7 @@ void TMainForm::wireEvents()
         completed = Guard([&] { TabSet1Click(); });
     };
     Memo1->installEventFilter(this);
+    TabSet1->installEventFilter(this);
     installEventFilter(this);
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this, &TMainForm::commitData);
     // Owned by the menu bar, not the window: the window's own end changes the focus.
@@ -276,7 +277,13 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
     const bool keyEvent =
         event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
-    if (keyEvent && (watched == Memo1 || watched == this)) {
+    if (keyEvent && (watched == Memo1 || watched == TabSet1 || watched == this)) {
+        if (const int step = TTabSet::NeighbourStep(*static_cast<QKeyEvent *>(event))) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress)
+                TabSet1->SelectNeighbour(step);
+            return true;
+        }
         if (const Shortcut *shortcut = shortcutFor(*static_cast<QKeyEvent *>(event))) {
             // Claimed in the override step, so neither Qt's shortcuts nor the editing
             // area's own Ctrl+C, Ctrl+X and Ctrl+V see it; run on the key press itself.

@@ -102,7 +102,7 @@ void tst_MainForm::windowDesign()
     QCOMPARE(tabs.geometry().bottom(), form.centralWidget()->rect().bottom());
     QCOMPARE(memo.geometry().bottom() + 1, tabs.geometry().top());
     QCOMPARE(tabs.shape(), QTabBar::RoundedSouth);
-    QCOMPARE(tabs.focusPolicy(), Qt::NoFocus);
+    QCOMPARE(tabs.focusPolicy(), Qt::TabFocus); // the keyboard's, never a click's
     QCOMPARE(tabs.font().pixelSize(), 12);
 
     // Enter starts a new line; Tab is not taken as text.

@@ -8,6 +8,7 @@
 #include "tabset.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QInputMethodEvent>
 #include <QTest>
 #include <QWheelEvent>
@@ -25,12 +26,37 @@ private slots:
     void pageAtTheCapacityTakesNoMoreAndOpensAgain();
     void failedSwitchLeavesEveryPageAsItWas_data();
     void failedSwitchLeavesEveryPageAsItWas();
+    void keysShowTheNeighbouringPage_data();
+    void keysShowTheNeighbouringPage();
+    void keyboardSwitchIsRefusedAsAClickIs();
+    void tabReachesTheStripWhereKeysChooseThePage();
     void compositionIsTypedIntoItsOwnPage_data();
     void compositionIsTypedIntoItsOwnPage();
 
 private:
     void wheel(int delta);
+    // Three pages, each holding its own number.
+    void threePages();
+    // A key to whichever widget has the keyboard.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 };
+
+void tst_PageSwitching::threePages()
+{
+    f->type(QStringLiteral("0"));
+    for (const char *text : {"1", "2"}) {
+        f->form->FileNew->trigger();
+        f->clickTab(f->form->TabSet1->TabCount() - 1);
+        f->type(QString::fromLatin1(text));
+    }
+}
+
+void tst_PageSwitching::press(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QWidget *focused = QApplication::focusWidget();
+    QVERIFY(focused);
+    QTest::keyClick(focused, key, modifiers);
+}
 
 void tst_PageSwitching::wheel(int delta)
 {
@@ -189,6 +215,86 @@ void tst_PageSwitching::failedSwitchLeavesEveryPageAsItWas()
     f->clickTab(0); // and the next switch goes through
     QCOMPARE(bytes(f->memoText()), QByteArray("zero\r\n"));
     QCOMPARE(bytes(Pages[1].Lines->Text()), bytes(shown));
+}
+
+// From the text, the keys desktop programs use for the next and the previous page, both
+// steps of a switch run (the page's own text is shown), wrapping at either end; PageDown
+// alone stays a move in the text.
+void tst_PageSwitching::keysShowTheNeighbouringPage_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<int>("to");
+    const auto ctrl = Qt::KeyboardModifiers(Qt::ControlModifier);
+    const auto ctrlShift = Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::newRow("Ctrl+PageDown") << 0 << int(Qt::Key_PageDown) << ctrl << 1;
+    QTest::newRow("Ctrl+PageDown on the last") << 2 << int(Qt::Key_PageDown) << ctrl << 0;
+    QTest::newRow("Ctrl+PageUp on the first") << 0 << int(Qt::Key_PageUp) << ctrl << 2;
+    QTest::newRow("Ctrl+PageUp") << 2 << int(Qt::Key_PageUp) << ctrl << 1;
+    QTest::newRow("Ctrl+Tab") << 1 << int(Qt::Key_Tab) << ctrl << 2;
+    QTest::newRow("Ctrl+Shift+Tab") << 1 << int(Qt::Key_Backtab) << ctrlShift << 0;
+    QTest::newRow("PageDown alone") << 1 << int(Qt::Key_PageDown) << Qt::KeyboardModifiers() << 1;
+    QTest::newRow("Ctrl+Alt+PageDown")
+        << 1 << int(Qt::Key_PageDown) << (ctrl | Qt::AltModifier) << 1;
+}
+
+void tst_PageSwitching::keysShowTheNeighbouringPage()
+{
+    QFETCH(int, from);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(int, to);
+    threePages();
+    f->clickTab(from);
+    f->key(Qt::Key(key), modifiers);
+    QCOMPARE(f->form->TabSet1->TabIndex(), to);
+    QCOMPARE(f->form->TabSet1->currentIndex(), to);
+    // A page shown again ends in a line break; the last, typed into, has none yet.
+    QCOMPARE(f->memoText(), std::to_string(to) + (to == 2 && from == 2 ? "" : "\r\n"));
+    QCOMPARE(QApplication::focusWidget(), f->form->Memo1);
+}
+
+// A switch by key that fails is refused as a click's would be: the page stays as it was.
+void tst_PageSwitching::keyboardSwitchIsRefusedAsAClickIs()
+{
+    threePages();
+    {
+        const MemoFault fault(TMemo::Step::Encode);
+        f->dialogs.expectMessage(TModalResult::Ok);
+        f->key(Qt::Key_PageDown, Qt::ControlModifier);
+        QVERIFY(fault.fired());
+    }
+    QCOMPARE(f->form->TabSet1->TabIndex(), 2);
+    QCOMPARE(f->form->TabSet1->currentIndex(), 2);
+    QCOMPARE(f->memoText(), std::string("2"));
+}
+
+// Tab takes the keyboard from the text to the strip and back (a click never gives it the
+// strip); there the arrows, Home and End choose the page, through both steps of a switch,
+// and the menus' shortcuts still work.
+void tst_PageSwitching::tabReachesTheStripWhereKeysChooseThePage()
+{
+    threePages();
+    f->clickTab(1);
+    QCOMPARE(QApplication::focusWidget(), f->form->Memo1);
+    press(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f->form->TabSet1);
+    press(Qt::Key_Right);
+    QCOMPARE(f->memoText(), std::string("2\r\n"));
+    press(Qt::Key_Home);
+    QCOMPARE(f->memoText(), std::string("0\r\n"));
+    press(Qt::Key_End);
+    QCOMPARE(f->form->TabSet1->TabIndex(), 2);
+    press(Qt::Key_Left);
+    QCOMPARE(f->form->TabSet1->TabIndex(), 1);
+    press(Qt::Key_PageDown, Qt::ControlModifier);
+    QCOMPARE(f->form->TabSet1->TabIndex(), 2);
+    press(Qt::Key_N, Qt::ControlModifier); // File > New, from the strip
+    QCOMPARE(f->form->TabSet1->TabCount(), 4);
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), f->form->Memo1);
+    QCOMPARE(f->memoText(), std::string("2\r\n"));
 }
 
 void tst_PageSwitching::compositionIsTypedIntoItsOwnPage_data()

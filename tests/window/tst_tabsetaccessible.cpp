@@ -55,6 +55,20 @@ void TestTabSetAccessible::theCurrentTabIsSelected()
     QCOMPARE(switches, 2);
     QCOMPARE(selectedTabs(), QList<int>{1});
     QVERIFY(strip->child(1)->rect().intersects(QRect(tabs.mapToGlobal(QPoint()), tabs.size())));
+
+    // With the keyboard in the strip, the current tab has the focus, and follows the keys.
+    QVERIFY(!strip->child(1)->state().focused);
+    QVERIFY(strip->child(1)->state().focusable);
+    tabs.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&tabs));
+    tabs.setFocus(Qt::TabFocusReason);
+    QVERIFY(tabs.hasFocus());
+    QCOMPARE(strip->focusChild(), strip->child(1));
+    QVERIFY(strip->child(1)->state().focused);
+    QTest::keyClick(&tabs, Qt::Key_End);
+    QCOMPARE(tabs.TabIndex(), 2);
+    QCOMPARE(strip->focusChild(), strip->child(2));
+    QVERIFY(!strip->child(1)->state().focused);
 }
 
 QTEST_MAIN(TestTabSetAccessible)
