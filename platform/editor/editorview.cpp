@@ -811,6 +811,15 @@ void EditorView::keyPressEvent(QKeyEvent *event)
         event->ignore();
         return;
     }
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        // The desktop's other key for the context menu: opened at the caret, as the Menu
+        // key opens it.
+        const QPoint at = caretRect(caret()).center();
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, viewport()->mapToGlobal(at));
+        contextMenuEvent(&menu);
+        event->accept();
+        return;
+    }
     // A character with no modifier but Shift is bound to no command in Qt's key schemes:
     // typed at once, without asking every command whether it is this key.
     const bool plain =

@@ -139,6 +139,7 @@ private slots:
     void dropFromAnotherProgramInsertsAndSelects();
     void wheelScrollsLinesAndWithShiftPages();
     void contextMenuOffersTheEditCommands();
+    void shiftF10OpensTheContextMenuAtTheCaret();
     void inputMethodComposesAtTheCaret();
     void screenReadersReadTheText();
     void randomKeysAndClicksKeepCaretAndTextSound();
@@ -469,6 +470,24 @@ void TestEditorView::contextMenuOffersTheEditCommands()
         items,
         QStringList(
             {"Undo (off)", "Redo (off)", "Cut", "Copy", "Paste (off)", "Delete", "Select All"}));
+    menu->close();
+}
+
+// The keyboard's way to the menu, as on the rest of the desktop; F10 alone is no such key.
+void TestEditorView::shiftF10OpensTheContextMenuAtTheCaret()
+{
+    ViewFixture f("ab\ncd|");
+    f.view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.view));
+    QTest::keyClick(&f.view, Qt::Key_F10);
+    QVERIFY(!f.view.findChild<QMenu *>());
+    QTest::keyClick(&f.view, Qt::Key_F10, Qt::ShiftModifier);
+    QMenu *menu = f.view.findChild<QMenu *>();
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->isVisible());
+    const QPoint caret = f.view.viewport()->mapToGlobal(f.view.caretRect(f.view.caret()).center());
+    QCOMPARE(menu->geometry().topLeft(), caret);
+    QCOMPARE(f.view.text(), std::string("ab\r\ncd"));
     menu->close();
 }
 
