@@ -448,11 +448,16 @@ int EditorAccessible::cursorPosition() const
 QString EditorAccessible::text(int startOffset, int endOffset) const
 {
     return answered(QString(), [&] {
+        // A reader asking for more than a mebibyte (the whole of a large text, say) gets
+        // the first: the rest would cost the window seconds and gigabytes, as one string.
+        const TextStore &store = view()->document().store();
         const std::size_t from = byteAt(startOffset);
-        const std::size_t to = byteAt(endOffset);
+        std::size_t to = byteAt(endOffset);
         if (to <= from)
             return QString();
-        return ByteMapping::Decode(view()->document().store().text(from, to - from));
+        if (to - from > ValueBytes)
+            to = cutAt(store, from + ValueBytes);
+        return ByteMapping::Decode(store.text(from, to - from));
     });
 }
 
@@ -551,7 +556,7 @@ QRect EditorAccessible::characterRect(int offset) const
 {
     return answered(QRect(), [&] {
         const QRect caret = view()->caretRect(byteAt(offset));
-        const QRect next = view()->caretRect(byteAt(offset + 1));
+        const QRect next = view()->caretRect(byteAt(offset < INT_MAX ? offset + 1 : offset));
         const int width = next.top() == caret.top() ? std::max(1, next.left() - caret.left()) : 1;
         return QRect(view()->viewport()->mapToGlobal(caret.topLeft() + QPoint(1, 0)),
                      QSize(width, caret.height()));
@@ -561,7 +566,10 @@ QRect EditorAccessible::characterRect(int offset) const
 int EditorAccessible::offsetAtPoint(const QPoint &point) const
 {
     return answered(-1, [&] {
-        return unitsBefore(view()->offsetAt(view()->viewport()->mapFromGlobal(point)));
+        // Far beyond any screen, but within what mapping to the view can add and subtract.
+        constexpr int Far = 1 << 24;
+        const QPoint near(std::clamp(point.x(), -Far, Far), std::clamp(point.y(), -Far, Far));
+        return unitsBefore(view()->offsetAt(view()->viewport()->mapFromGlobal(near)));
     });
 }
 

@@ -288,11 +288,13 @@ std::size_t EditorView::firstVisibleLine() const
 std::size_t EditorView::offsetAt(const QPoint &point) const
 {
     const std::size_t lines = m_document.store().lineCount();
-    const qreal row = std::floor(qreal(point.y() - Margin) / m_lineHeight);
+    // In floating point: a point may be anywhere an int reaches, and the margin taken from
+    // the least of them would pass it.
+    const qreal row = std::floor((qreal(point.y()) - Margin) / m_lineHeight);
     if (qreal(firstVisibleLine()) + row >= qreal(lines))
         return m_document.size(); // below the last line: the end of the text
     const qreal line = std::clamp<qreal>(qreal(firstVisibleLine()) + row, 0, qreal(lines - 1));
-    return offsetAtX(std::size_t(line), point.x() - Margin + left());
+    return offsetAtX(std::size_t(line), qreal(point.x()) - Margin + left());
 }
 
 QRect EditorView::caretRect(std::size_t offset) const

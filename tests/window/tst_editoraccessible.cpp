@@ -11,6 +11,8 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include <climits>
+
 #include <functional>
 #include <random>
 #include <stdexcept>
@@ -132,6 +134,8 @@ private slots:
     void questionsAnswerAsQtsControl_data();
     void questionsAnswerAsQtsControl();
     void longLineIsAskedAboutThroughAWindow();
+    void everyOffsetAndPointIsTakenWithinTheText();
+    void aLongTextIsGivenAMebibyteAtATime();
     void editsKeepTheUserSelectionAsQtsControl_data();
     void editsKeepTheUserSelectionAsQtsControl();
     void readersCommandsRunAsTheViewsOwn();
@@ -237,6 +241,82 @@ void TestEditorAccessible::longLineIsAskedAboutThroughAWindow()
             QCOMPARE(end == count, offset > count - 4096);
         }
     }
+}
+
+// Readers may send any int at all: each question and command at the edges of int, of the
+// text and inside a character is answered within the text, with no arithmetic past int
+// (the sanitized build aborts on that), and a point anywhere is the nearest offset.
+void TestEditorAccessible::everyOffsetAndPointIsTakenWithinTheText()
+{
+    const QString text = QString::fromUtf8("ab\n\xf0\x9f\x94\xa5"
+                                           "d");
+    Pair pair(text);
+    pair.view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pair.view));
+    QAccessibleTextInterface *ours = pair.ours->textInterface();
+    QAccessibleEditableTextInterface *editable = pair.ours->editableTextInterface();
+    QVERIFY(editable);
+    const int n = ours->characterCount();
+    QCOMPARE(n, text.size());
+    const int offsets[] = {INT_MIN, -1, 0, 4 /* inside the pair */, n, n + 1, INT_MAX};
+    const QRect screen(pair.view.mapToGlobal(QPoint()), pair.view.size());
+    for (const int offset : offsets) {
+        const QString where = QStringLiteral("offset %1").arg(offset);
+        const QRect rect = ours->characterRect(offset);
+        QVERIFY2(screen.adjusted(-1, -1, 1, 1).contains(rect.topLeft()), qPrintable(where));
+        for (const int other : offsets) {
+            const QString got = ours->text(offset, other);
+            QVERIFY2(text.contains(got), qPrintable(where));
+        }
+        int start = 0;
+        int end = 0;
+        for (const QAccessible::TextBoundaryType type :
+             {QAccessible::CharBoundary, QAccessible::LineBoundary, QAccessible::NoBoundary}) {
+            ours->textAtOffset(offset, type, &start, &end);
+            QVERIFY2(0 <= start && start <= end && end <= n, qPrintable(where));
+            ours->textBeforeOffset(offset, type, &start, &end);
+            QVERIFY2(start <= end && end <= n, qPrintable(where));
+            ours->textAfterOffset(offset, type, &start, &end);
+            QVERIFY2(start <= end && end <= n, qPrintable(where));
+        }
+        ours->setSelection(0, offset, INT_MAX);
+        ours->setSelection(0, INT_MIN, offset);
+        ours->setCursorPosition(offset);
+        QVERIFY(0 <= ours->cursorPosition() && ours->cursorPosition() <= n);
+        editable->insertText(offset, QString());
+        editable->deleteText(offset, offset);
+        QCOMPARE(ours->text(0, n), text);
+    }
+    const QPoint points[] = {{INT_MIN, INT_MIN}, {INT_MAX, INT_MAX}, {INT_MIN, 0}, {0, INT_MAX}};
+    for (const QPoint &point : points) {
+        const int offset = ours->offsetAtPoint(point);
+        QVERIFY2(0 <= offset && offset <= n, qPrintable(QString::number(offset)));
+    }
+    // Above and left of the window: the start, the nearest, never the end.
+    QCOMPARE(ours->offsetAtPoint(screen.topLeft() - QPoint(500, 500)), 0);
+    QCOMPARE(ours->offsetAtPoint({INT_MIN, INT_MIN}), 0);
+}
+
+// The whole of a text of 3 MiB asked for at once: its first mebibyte, cut after a
+// character, never a copy of it all.
+void TestEditorAccessible::aLongTextIsGivenAMebibyteAtATime()
+{
+    EditorView view;
+    std::string bytes;
+    while (bytes.size() < 3 * 1024 * 1024)
+        bytes += "caf\xc3\xa9 \xf0\x9f\x94\xa5 line\r\n";
+    view.setText(TextStore(bytes));
+    QAccessibleTextInterface *text = QAccessible::queryAccessibleInterface(&view)->textInterface();
+    const QString got = text->text(0, text->characterCount());
+    const QString whole =
+        QString::fromUtf8(bytes).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QVERIFY(whole.startsWith(got));
+    QVERIFY(!got.back().isHighSurrogate());
+    // Its bytes in the text (each line break shown is two): a mebibyte, and the rest of the
+    // character or the break that it ends in.
+    const qsizetype stored = got.toUtf8().size() + got.count(u'\n');
+    QVERIFY2(stored >= 1024 * 1024 && stored < 1024 * 1024 + 4,
+             qPrintable(QString::number(stored)));
 }
 
 void TestEditorAccessible::editsKeepTheUserSelectionAsQtsControl_data()
@@ -369,8 +449,9 @@ void TestEditorAccessible::offsetsFollowEveryEdit()
                 continue;
             const std::size_t snappedByte = [&] {
                 std::size_t b = byte;
-                while (b > 0 && b < now.size() &&
-                       (Shown::IsContinuationByte(now[b]) || (now[b] == '\n' && now[b - 1] == '\r')))
+                while (
+                    b > 0 && b < now.size() &&
+                    (Shown::IsContinuationByte(now[b]) || (now[b] == '\n' && now[b - 1] == '\r')))
                     --b;
                 return b;
             }();
