@@ -573,10 +573,62 @@ int EditorAccessible::offsetAtPoint(const QPoint &point) const
     });
 }
 
+// The whole text has one font and one pair of colours, so a run is what Qt's own control
+// gives for a plain text: a line's characters, or the break after them alone (an empty
+// line's break included); of a very long line, the window around the offset. Readers build
+// the line they speak from these runs.
 QString EditorAccessible::attributes(int offset, int *startOffset, int *endOffset) const
 {
-    *startOffset = *endOffset = offset;
-    return {};
+    *startOffset = *endOffset = -1;
+    return answered(QString(), [&] {
+        const int count = characterCount();
+        if (offset == -2)
+            offset = cursorPosition(); // where IAccessible2 asks at the caret
+        if (offset == -1 || offset == count)
+            offset = count - 1; // at the end: the last character's run
+        if (offset < 0 || offset > count)
+            return QString();
+        const TextStore &store = view()->document().store();
+        const std::size_t byte = byteAt(offset);
+        const std::size_t line = store.lineOf(byte);
+        std::size_t from = store.lineStart(line);
+        std::size_t to = store.lineEnd(line);
+        if (byte >= to) {
+            *startOffset = offset;
+            *endOffset = offset + 1;
+        } else {
+            if (to - from > WindowBytes) {
+                if (byte - from > WindowBytes / 2)
+                    from = cutAt(store, byte - WindowBytes / 2);
+                if (to - byte > WindowBytes / 2)
+                    to = cutAt(store, byte + WindowBytes / 2);
+            }
+            *startOffset = unitsBefore(from);
+            *endOffset = unitsBefore(to);
+        }
+        const QFont font = view()->font();
+        const auto rgb = [](const QColor &colour) {
+            return QStringLiteral("rgb(%1,%2,%3)")
+                .arg(colour.red())
+                .arg(colour.green())
+                .arg(colour.blue());
+        };
+        QString family = font.family();
+        for (const QChar special : {u'\\', u':', u',', u'=', u';', u'"'})
+            family.replace(special, QString(u'\\') + special);
+        QString shown = QStringLiteral("font-family:\"%1\";").arg(family);
+        if (const int points = int(font.pointSize()); points > 0)
+            shown += QStringLiteral("font-size:%1pt;").arg(points);
+        shown += QStringLiteral("font-weight:%1;font-style:%2;text-position:baseline;")
+                     .arg(QLatin1String(font.weight() > QFont::Normal ? "bold" : "normal"),
+                          QLatin1String(font.style() == QFont::StyleItalic    ? "italic"
+                                        : font.style() == QFont::StyleOblique ? "oblique"
+                                                                              : "normal"));
+        shown += QStringLiteral("background-color:%1;color:%2;text-align:left;")
+                     .arg(rgb(view()->palette().color(QPalette::Base)),
+                          rgb(view()->palette().color(QPalette::Text)));
+        return shown;
+    });
 }
 
 // Commands -----------------------------------------------------------------------------

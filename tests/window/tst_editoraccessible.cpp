@@ -133,6 +133,8 @@ private slots:
     void cleanup();
     void questionsAnswerAsQtsControl_data();
     void questionsAnswerAsQtsControl();
+    void attributeRunsAreQtsControls_data();
+    void attributeRunsAreQtsControls();
     void longLineIsAskedAboutThroughAWindow();
     void everyOffsetAndPointIsTakenWithinTheText();
     void aLongTextIsGivenAMebibyteAtATime();
@@ -202,6 +204,54 @@ void TestEditorAccessible::questionsAnswerAsQtsControl()
                          where + answer(pair.theirs, question, offset, type));
             }
         }
+    }
+}
+
+// Readers build the line they speak from the runs of attributes: ours are Qt's control's
+// at every offset (the ends, -1 and -2 included), with the same font, and name the colours
+// the text is shown in.
+void TestEditorAccessible::attributeRunsAreQtsControls_data()
+{
+    questionsAnswerAsQtsControl_data();
+    QTest::newRow("empty lines") << QStringLiteral("\n\nab\n\n");
+}
+
+void TestEditorAccessible::attributeRunsAreQtsControls()
+{
+    QFETCH(QString, text);
+    Pair pair(text);
+    QFont font(QStringLiteral("DejaVu Sans Mono"), 11);
+    pair.view.setFont(font);
+    pair.control.setFont(font);
+    QPalette colours = pair.view.palette();
+    colours.setColor(QPalette::Base, QColor(0, 0, 128));
+    colours.setColor(QPalette::Text, QColor(255, 255, 0));
+    pair.view.setPalette(colours);
+    QAccessibleTextInterface *ours = pair.ours->textInterface();
+    QAccessibleTextInterface *theirs = pair.theirs->textInterface();
+    const auto fields = [](const QString &attributes) {
+        QStringList kept;
+        for (const QString &field : attributes.split(u';', Qt::SkipEmptyParts)) {
+            if (!field.startsWith(QLatin1String("color:")) &&
+                !field.startsWith(QLatin1String("background-color:")))
+                kept << field;
+        }
+        return kept;
+    };
+    for (int offset = -2; offset <= ours->characterCount() + 1; ++offset) {
+        int ourStart = 0;
+        int ourEnd = 0;
+        int theirStart = 0;
+        int theirEnd = 0;
+        const QString ourAttributes = ours->attributes(offset, &ourStart, &ourEnd);
+        const QString theirAttributes = theirs->attributes(offset, &theirStart, &theirEnd);
+        const QString where = QStringLiteral("offset %1: ").arg(offset);
+        QCOMPARE(where + QStringLiteral("%1 %2").arg(ourStart).arg(ourEnd),
+                 where + QStringLiteral("%1 %2").arg(theirStart).arg(theirEnd));
+        QCOMPARE(fields(ourAttributes), fields(theirAttributes));
+        if (ourStart >= 0)
+            QVERIFY(ourAttributes.contains(
+                QLatin1String("background-color:rgb(0,0,128);color:rgb(255,255,0);")));
     }
 }
 
