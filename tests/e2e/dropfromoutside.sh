@@ -25,6 +25,7 @@ expect_page 'dropped café' "a short text dropped"
 
 drop --silent
 ((ACCEPTED == 0 && MS < 1000)) || fail "a drop whose source never answers ended after $MS ms (taken: $ACCEPTED)"
+echo "a drop whose source never answers: given up after $MS ms"
 keys ctrl+End
 type_text "Z"
 expect_page 'dropped caféZ' "the page after a drop whose source never answers"
