@@ -17,7 +17,6 @@ namespace {
 
 using Shown::CodePoint;
 using Unicode::GraphemeBreak;
-using Unicode::WordBreak;
 
 // The store's bytes through a window of a few KiB, so that walking a stretch of text costs
 // one copy per window rather than a chunk lookup per byte.
@@ -225,142 +224,6 @@ Run runOf(char32_t cp)
     }
 }
 
-// Words as Qt's boundary finder segments a line -----------------------------------------
-
-enum class Action { Break, NoBreak, Lookahead, LookaheadForLetters };
-
-bool ignored(WordBreak w)
-{
-    return w == WordBreak::Extend || w == WordBreak::ZWJ || w == WordBreak::Format;
-}
-
-bool letter(WordBreak w)
-{
-    return w == WordBreak::ALetter || w == WordBreak::HebrewLetter;
-}
-
-// The rule between the class before (after ignoring Extend and Format) and the next one;
-// a lookahead joins when the next but one that counts is of the class before (or, for
-// letters, any letter).
-Action pairAction(WordBreak left, WordBreak right)
-{
-    using W = WordBreak;
-    const bool newline = left == W::CR || left == W::LF || left == W::Newline;
-    if (left == W::CR && right == W::LF)
-        return Action::NoBreak; // WB3
-    if (newline || right == W::CR || right == W::LF || right == W::Newline)
-        return Action::Break; // WB3a, WB3b
-    if (ignored(right))
-        return Action::NoBreak; // WB4
-    if (left == W::WSegSpace && right == W::WSegSpace)
-        return Action::NoBreak; // WB3d
-    if (letter(left)) {
-        if (letter(right) || right == W::Numeric || right == W::ExtendNumLet)
-            return Action::NoBreak; // WB5, WB9, WB13a
-        if (right == W::MidLetter || right == W::MidNumLet || right == W::SingleQuote)
-            return Action::LookaheadForLetters; // WB6, WB7
-        if (left == W::HebrewLetter && right == W::DoubleQuote)
-            return Action::Lookahead; // WB7b, WB7c
-        return Action::Break;
-    }
-    if (left == W::Numeric) {
-        if (letter(right) || right == W::Numeric || right == W::ExtendNumLet)
-            return Action::NoBreak; // WB8, WB10, WB13a
-        if (right == W::MidNum || right == W::MidNumLet || right == W::SingleQuote)
-            return Action::Lookahead; // WB11, WB12
-        return Action::Break;
-    }
-    if (left == W::Katakana)
-        return right == W::Katakana || right == W::ExtendNumLet ? Action::NoBreak
-                                                                : Action::Break; // WB13, WB13a
-    if (left == W::ExtendNumLet)
-        return letter(right) || right == W::Numeric || right == W::Katakana ||
-                       right == W::ExtendNumLet
-                   ? Action::NoBreak
-                   : Action::Break; // WB13a, WB13b
-    if (left == W::RegionalIndicator && right == W::RegionalIndicator)
-        return Action::NoBreak; // WB15, WB16
-    return Action::Break;
-}
-
-// Runs the word rule over [from, lineEnd) from the state after a code point of class
-// `before`, and hands each break in order to onBreak until it answers false. The line's
-// end is always a break.
-template<typename OnBreak>
-void wordBreaks(
-    Reader &reader, std::size_t from, std::size_t lineEnd, WordBreak before, OnBreak &&onBreak)
-{
-    WordBreak left = before; // the class that counts, Extend and Format ignored
-    WordBreak last = before; // the class of the code point just before
-    for (std::size_t i = from; i < lineEnd;) {
-        const std::size_t at = i;
-        const CodePoint c = reader.at(i);
-        i += c.length;
-        const Unicode::Properties properties = Unicode::PropertiesOf(c.value);
-        WordBreak right = properties.word;
-        Action action = pairAction(left, right);
-        if (action == Action::Break) {
-            if (last == WordBreak::ZWJ && properties.extendedPictographic)
-                action = Action::NoBreak; // WB3c
-        } else if (action == Action::NoBreak) {
-            if (ignored(right)) {
-                last = right;
-                continue;
-            }
-            if (left == WordBreak::RegionalIndicator)
-                right = WordBreak::Other; // a pair is complete
-            if (right == WordBreak::WSegSpace && last != WordBreak::WSegSpace)
-                action = Action::Break;
-        } else {
-            bool found = false;
-            for (std::size_t ahead = i; ahead < lineEnd;) {
-                const CodePoint t = reader.at(ahead);
-                ahead += t.length;
-                const WordBreak next = Unicode::PropertiesOf(t.value).word;
-                if (ignored(next))
-                    continue;
-                if (next == left || (action == Action::LookaheadForLetters && letter(next))) {
-                    i = ahead;
-                    right = next;
-                    found = true;
-                }
-                break;
-            }
-            action = found || (right == WordBreak::SingleQuote && left == WordBreak::HebrewLetter)
-                         ? Action::NoBreak // WB7a for the quote
-                         : Action::Break;
-        }
-        left = right;
-        last = right;
-        if (action == Action::Break && !onBreak(at))
-            return;
-    }
-    onBreak(lineEnd);
-}
-
-// A place to start the word rule from with its state known: just after the nearest code
-// point before `before` whose class sets the state whatever precedes it (no lookahead
-// passes it, none joins it to a letter), or the line's start.
-struct Restart
-{
-    std::size_t at;
-    WordBreak state;
-    std::size_t safeStart; // where that code point starts
-};
-
-Restart restartBefore(Reader &reader, std::size_t before, std::size_t lineStart)
-{
-    for (std::size_t at = before; at > lineStart;) {
-        const std::size_t start = reader.startBefore(at);
-        const WordBreak w = Unicode::PropertiesOf(reader.at(start).value).word;
-        if (w == WordBreak::Other || w == WordBreak::WSegSpace || w == WordBreak::Newline ||
-            w == WordBreak::CR || w == WordBreak::LF || w == WordBreak::Katakana)
-            return {at, w, start};
-        at = start;
-    }
-    return {lineStart, WordBreak::LF, lineStart};
-}
-
 } // namespace
 
 std::size_t NextCharacter(const TextStore &store, std::size_t offset, std::size_t reach)
@@ -480,31 +343,23 @@ Range WordAt(const TextStore &store, std::size_t offset, std::size_t lineStart, 
 {
     Reader reader(store);
     const std::size_t at = std::clamp(reader.snapped(offset), lineStart, lineEnd);
-    // The segment starts at the last break at or before at (before it, at the line's end)
-    // and ends at the first break after it.
-    std::optional<std::size_t> start;
-    std::size_t end = at;
-    Restart restart = restartBefore(reader, at, lineStart);
-    wordBreaks(reader, restart.at, lineEnd, restart.state, [&](std::size_t found) {
-        if (found < at || (found == at && at < lineEnd)) {
-            start = found;
-            return true;
-        }
-        end = at < lineEnd ? found : at;
-        return false;
-    });
-    // No break after the place started from: the segment starts further back.
-    while (!start && restart.at > lineStart) {
-        const std::size_t limit = restart.safeStart;
-        restart = restartBefore(reader, limit, lineStart);
-        wordBreaks(reader, restart.at, lineEnd, restart.state, [&](std::size_t found) {
-            if (found > limit)
-                return false;
-            start = found;
-            return true;
-        });
+    const auto runAt = [&](std::size_t i) {
+        return runOf(reader.at(i).value);
+    };
+    // The start as Qt's cursor finds a word's: a word back from one character on, except
+    // at the line's end after a space or a separator, which is a start already.
+    std::size_t start = at;
+    if (at > lineStart && at < lineEnd) {
+        start = PreviousWord(store, at + reader.at(at).length, lineStart);
+    } else if (at > lineStart && runAt(reader.startBefore(at)) == Run::Word) {
+        start = PreviousWord(store, at, lineStart);
     }
-    return {start.value_or(lineStart), end};
+    // The end: over a run of separators, or of word characters, never the spaces after.
+    std::size_t end = start;
+    const Run run = end < lineEnd ? runAt(end) : Run::Space;
+    while (end < lineEnd && run != Run::Space && runAt(end) == run)
+        end += reader.at(end).length;
+    return {start, end};
 }
 
 } // namespace Boundaries

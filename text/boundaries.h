@@ -37,9 +37,11 @@ CharacterBoundaryAtOrAfter(const TextStore &store, std::size_t offset, std::size
 std::size_t NextWord(const TextStore &store, std::size_t offset, std::size_t lineEnd);
 std::size_t PreviousWord(const TextStore &store, std::size_t offset, std::size_t lineStart);
 
-// The word, or the run between words, that a double click at offset selects: the segment
-// of Unicode's word rule, as Qt's QTextBoundaryFinder gives it for the line, that starts
-// at or holds offset; at the line's end, the one that ends there.
+// The word that a double click at offset selects, by the rule of Qt's control
+// (QTextCursor::WordUnderCursor), which the moves above share: from the start of the word
+// back from the character at offset, a run of separators or of word characters; nothing
+// when that is a space. So a click on the "." of "3.14" selects ".", in "don't" it
+// selects "don", and on the left half of the space after a word, the word.
 struct Range
 {
     std::size_t start;

@@ -465,7 +465,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                   (previous < offset || offset == start));
             const Boundaries::Range word = Boundaries::WordAt(store, offset, start, end);
             check(isCodePointStart(word.start) && isCodePointStart(word.end));
-            check(start <= word.start && word.start <= offset && offset <= word.end &&
+            // A click on spaces may select the word before them, so the word need not hold
+            // the offset; it never starts after it.
+            check(start <= word.start && word.start <= offset && word.start <= word.end &&
                   word.end <= end);
         }
     }

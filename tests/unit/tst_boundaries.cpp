@@ -6,7 +6,8 @@
 
 #include <QFile>
 #include <QTest>
-#include <QTextBoundaryFinder>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextLayout>
 
 #include <cstdint>
@@ -337,7 +338,8 @@ void tst_Boundaries::wordsAsQt()
     const Shown16 s = shown(line.toStdString());
 
     QTextLayout layout(s.text);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Word, s.text);
+    QTextDocument document;
+    document.setPlainText(s.text);
     const int units = int(s.text.size());
     for (const std::size_t chunk : ChunkSizes) {
         const TextStore store(bytes, chunk);
@@ -357,18 +359,13 @@ void tst_Boundaries::wordsAsQt()
             QVERIFY2(Boundaries::PreviousWord(store, at, lineStart) == byteOf(previous),
                      where.constData());
 
-            // The word a double click selects, as the view asked the finder before.
-            finder.setPosition(unit);
-            int end = unit < units ? int(finder.toNextBoundary()) : unit;
-            finder.setPosition(unit);
-            int start =
-                finder.isAtBoundary() && unit < units ? unit : int(finder.toPreviousBoundary());
-            start = std::max(start, 0);
-            if (end < 0)
-                end = units;
+            // The word a double click selects, as Qt's control selects it.
+            QTextCursor cursor(&document);
+            cursor.setPosition(unit);
+            cursor.select(QTextCursor::WordUnderCursor);
             const Boundaries::Range word = Boundaries::WordAt(store, at, lineStart, lineEnd);
-            QVERIFY2(word.start == byteOf(start), where.constData());
-            QVERIFY2(word.end == byteOf(end), where.constData());
+            QVERIFY2(word.start == byteOf(cursor.selectionStart()), where.constData());
+            QVERIFY2(word.end == byteOf(cursor.selectionEnd()), where.constData());
         }
     }
 }

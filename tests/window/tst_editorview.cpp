@@ -359,6 +359,18 @@ void TestEditorView::mouse_data()
                                          << "shiftclick" << 6 << "f^oo ba|r";
     QTest::newRow("double click selects a word") << "|foo bar baz"
                                                  << "double" << 5 << "foo ^bar| baz";
+    // The word as Qt's control selects it: separators are a run of their own, an
+    // ideograph is part of its run, and on the left half of the space after a word (where
+    // the caret goes) the word is selected.
+    QTest::newRow("double click on the point of a number") << "|3.14"
+                                                           << "double" << 1 << "3^.|14";
+    QTest::newRow("double click before an apostrophe") << "|don't"
+                                                       << "double" << 2 << "^don|'t";
+    QTest::newRow("double click at a word's end") << "|word next"
+                                                  << "double" << 4 << "^word| next";
+    QTest::newRow("double click in a run of ideographs")
+        << QString::fromUtf8("|\xe4\xb8\xad\xe6\x96\x87\xe5\xad\x97") << "double" << 3
+        << QString::fromUtf8("^\xe4\xb8\xad\xe6\x96\x87\xe5\xad\x97|");
     QTest::newRow("triple click selects the line") << "|ab\ncd ef\ngh"
                                                    << "triple" << 5 << "ab\n^cd ef\n|gh";
 }
