@@ -136,9 +136,19 @@ QList<QTextOption::Tab> LayoutCache::tabStops(const TextStore &store,
     const std::size_t from = pieceStart > TabReach ? pieceStart - TabReach : 0;
     const std::string before = store.text(lineStart + from, pieceStart - from);
     const std::size_t tab = before.rfind('\t');
+    // A column a code point as shown, a byte that is no part of one being a placeholder:
+    // bytes that start none are walked only where there are any (a long ASCII line is
+    // counted at the speed of a byte count).
+    const std::string_view counted =
+        std::string_view(before).substr(tab == std::string::npos ? 0 : tab + 1);
     std::size_t columns = 0;
-    for (std::size_t i = tab == std::string::npos ? 0 : tab + 1; i < before.size(); ++i)
-        columns += Shown::IsContinuationByte(before[i]) ? 0 : 1;
+    for (const char c : counted)
+        columns += Shown::IsContinuationByte(c) ? 0 : 1;
+    if (columns != counted.size()) {
+        columns = 0;
+        for (std::size_t i = 0; i < counted.size(); ++columns)
+            i += Shown::CodePointLength(counted.substr(i));
+    }
     const qreal column = m_tabDistance / 8;
     const qreal first = m_tabDistance - std::fmod(qreal(columns) * column, m_tabDistance);
     // As many stops as the piece can pass: one a tab, and one every eight characters.

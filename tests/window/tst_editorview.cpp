@@ -148,6 +148,7 @@ private slots:
     void keystrokeRepaintsOnlyWhatItChanged();
     void horizontalRangeFollowsTheWidestLineInView();
     void dragPastTheEdgeKeepsSelectingWords();
+    void tabsInALongLineStopFromTheLineStart_data();
     void tabsInALongLineStopFromTheLineStart();
     void longWordIsOneWord_data();
     void longWordIsOneWord();
@@ -793,12 +794,22 @@ void TestEditorView::dragPastTheEdgeKeepsSelectingWords()
              qPrintable(QString::fromStdString(text.substr(end - 5, 10))));
 }
 
+void TestEditorView::tabsInALongLineStopFromTheLineStart_data()
+{
+    // Characters of several bytes, each one column, then one-byte letters.
+    QTest::addColumn<QByteArray>("character");
+    QTest::newRow("letters of two bytes") << QByteArray("\xc3\xa9");
+    QTest::newRow("lone continuation bytes") << QByteArray("\x80");
+    QTest::newRow("a letter and its mark") << QByteArray("e\xcc\x81");
+}
+
 void TestEditorView::tabsInALongLineStopFromTheLineStart()
 {
-    // Letters of two bytes, then one-byte ones, and a tab just past where the third piece
-    // would start, at a column four short of a tab stop: a piece of the line starts at the
-    // tab, and the tab goes four columns on, as it would if the line were laid out whole
-    // (not eight, from the piece's start).
+    // A tab just past where the third piece would start: a piece of the line starts at the
+    // tab, and the tab goes on to the next stop counted in characters (one column each, a
+    // placeholder too) from the line's start, as it would if the line were laid out whole,
+    // not from the piece's start.
+    QFETCH(QByteArray, character);
     ViewFixture f("|");
     QFont mono(QStringLiteral("Liberation Mono"));
     mono.setPixelSize(13);
@@ -806,11 +817,11 @@ void TestEditorView::tabsInALongLineStopFromTheLineStart()
     QVERIFY(QFontInfo(mono).fixedPitch());
     const qreal column = QFontMetricsF(mono).horizontalAdvance(QLatin1Char(' '));
     const std::size_t tab = 2 * LayoutCache::PieceBytes + 5;
-    std::size_t letters = tab / 3;
-    letters += (tab - 4 - letters) % 8; // the tab's column, tab - letters, is 4 past a stop
-    std::string text;
-    for (std::size_t i = 0; i < letters; ++i)
-        text += "\xc3\xa9";
+    const std::size_t count = tab / 3 / std::size_t(character.size()) * 2 + 1;
+    std::string text = character.repeated(qsizetype(count)).toStdString();
+    // Columns before the tab: a code point a column, as shown.
+    const std::size_t columns =
+        std::size_t(QString::fromUtf8(text).toUcs4().size()) + (tab - text.size());
     text += std::string(3 * LayoutCache::PieceBytes - text.size(), 'a');
     text[tab] = '\t';
     QCOMPARE(LayoutCache::pieceStart(TextStore(text), 0, text.size(), 2), tab);
@@ -818,7 +829,7 @@ void TestEditorView::tabsInALongLineStopFromTheLineStart()
     f.view.setSelection(tab, tab); // brings the piece into view
     const qreal before = f.view.caretRect(tab).x();
     const qreal after = f.view.caretRect(tab + 1).x();
-    QCOMPARE(qRound((after - before) / column), 4);
+    QCOMPARE(qRound((after - before) / column), int(8 - columns % 8));
 }
 
 void TestEditorView::longWordIsOneWord_data()
