@@ -18,7 +18,8 @@ namespace {
 
 // The editor's own copy of the bytes, so that a cut and paste inside it keeps bytes that
 // the text other programs read cannot carry.
-const QString BytesFormat = QStringLiteral("application/x-quillora-bytes");
+const QString BytesFormat =
+    QString::fromLatin1(X11Link::BytesFormat.data(), qsizetype(X11Link::BytesFormat.size()));
 
 } // namespace
 

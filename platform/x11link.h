@@ -26,6 +26,8 @@ public:
     // encodings. A paste takes each of them, and Paste is offered exactly when the owner
     // lists one; the editor answers every one but a list of files with its own text.
     enum class Encoding { Bytes, Utf8, Latin1 };
+    // The editor's own format on every clipboard: the bytes themselves.
+    static constexpr std::string_view BytesFormat = "application/x-quillora-bytes";
     struct Format
     {
         std::string_view name;
@@ -33,7 +35,7 @@ public:
         bool answered;
     };
     static constexpr std::array<Format, 7> Formats = {{
-        {"application/x-quillora-bytes", Encoding::Bytes, true},
+        {BytesFormat, Encoding::Bytes, true},
         {"UTF8_STRING", Encoding::Utf8, true},
         {"text/plain;charset=utf-8", Encoding::Utf8, true},
         {"STRING", Encoding::Latin1, true},

@@ -30,14 +30,10 @@ constexpr std::size_t WindowBytes = 8 * 1024;
 constexpr std::size_t EditReach = 8;
 
 // The first place at or after offset where the text can be cut without changing what
-// either side shows: not inside a character, not between the CR and the LF of a break.
+// either side shows: the rule for text given to other programs, which readers are.
 std::size_t cutAt(const TextStore &store, std::size_t offset)
 {
-    const std::size_t size = store.size();
-    offset = Shown::CodePointBoundary(store, std::min(offset, size));
-    if (offset > 0 && offset < size && store.at(offset - 1) == '\r' && store.at(offset) == '\n')
-        ++offset;
-    return std::min(offset, size);
+    return Shown::ForeignCut(store, offset, store.size());
 }
 
 std::size_t unitsOf(const TextStore &store, std::size_t from, std::size_t to)
