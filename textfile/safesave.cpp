@@ -15,6 +15,7 @@
 // changes. A new file is created as any program creates one, so the umask or the folder's
 // default ACL decides its mode.
 
+#include "safesave.h"
 #include "textfile.h"
 
 #include "closer.h"

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "filestamp.h"
+#include "safesave.h"
 #include "textstore.h"
 
 #include <cstddef>
@@ -9,7 +10,7 @@
 #include <string_view>
 
 // Reading and writing a page's text: the program's one file format, 8-bit text whose
-// lines are separated by CR LF.
+// lines are separated by CR LF. Reading is here, writing in safesave.h.
 namespace TextFile {
 
 // The text of the regular file at path as the editing area takes it, each lone LF and
@@ -23,14 +24,5 @@ TextStore ReadText(const std::string &path, std::size_t limit, FileStamp *stamp 
 
 // The file at path as it is now, its links followed; not Known where there is none.
 FileStamp Examine(const std::string &path);
-
-// Gives the file at path (its links followed) the bytes, keeping what the file is and
-// who may use it; see safesave.cpp. A file that is replaced is old or new after any
-// failure; a file written in place may be left partly written. before is the file as it
-// was last read or written: where it has gone since, the file made anew gets the
-// permissions it had. Returns the file as written. Raises EFCreateError when the file
-// cannot be created or the user may not write it, EWriteError when writing fails.
-FileStamp Write(const std::string &path, const TextStore &text, const FileStamp &before = {});
-FileStamp Write(const std::string &path, std::string_view bytes);
 
 } // namespace TextFile
