@@ -3,16 +3,6 @@
 
 #include <stdexcept>
 
-namespace {
-
-bool endsWithBreak(const TextStore &store)
-{
-    const std::size_t size = store.size();
-    return size >= 2 && store.at(size - 2) == '\r' && store.at(size - 1) == '\n';
-}
-
-} // namespace
-
 void TStringList::changed() noexcept
 {
     std::string().swap(m_text);
@@ -89,7 +79,7 @@ const std::string &TStringList::Text() const
 
 void TStringList::SetStore(TextStore store)
 {
-    if (!store.isEmpty() && !endsWithBreak(store))
+    if (!store.isEmpty() && !EndsWithBreak(store))
         store.append(LineBreak);
     m_store = std::move(store);
     changed();

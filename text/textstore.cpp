@@ -671,10 +671,15 @@ void TextStore::mendSeam(std::size_t seam)
                      std::make_move_iterator(fresh.end()));
 }
 
-std::size_t CountedSize(const TextStore &text)
+bool EndsWithBreak(const TextStore &text)
 {
     const std::size_t size = text.size();
-    return size >= 2 && text.at(size - 2) == '\r' && text.at(size - 1) == '\n' ? size - 2 : size;
+    return size >= 2 && text.at(size - 2) == '\r' && text.at(size - 1) == '\n';
+}
+
+std::size_t CountedSize(const TextStore &text)
+{
+    return EndsWithBreak(text) ? text.size() - 2 : text.size();
 }
 
 void TextStore::clear() noexcept

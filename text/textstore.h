@@ -198,6 +198,9 @@ private:
     bool m_skipLf = false;
 };
 
+// Whether the text's last two bytes are a line break.
+bool EndsWithBreak(const TextStore &text);
+
 // The size that the editing area's capacity counts: the text less a final line break, so
 // that the break a page switch adds to a text without one always fits.
 std::size_t CountedSize(const TextStore &text);
