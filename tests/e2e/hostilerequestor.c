@@ -42,14 +42,7 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
-static xcb_atom_t atom(xcb_connection_t *c, const char *name)
-{
-    xcb_intern_atom_reply_t *reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, (uint16_t)strlen(name), name), NULL);
-    const xcb_atom_t value = reply ? reply->atom : XCB_NONE;
-    free(reply);
-    return value;
-}
+#include "xclient.h"
 
 static uint32_t allEventMasks(xcb_connection_t *c, xcb_window_t window)
 {
@@ -58,21 +51,6 @@ static uint32_t allEventMasks(xcb_connection_t *c, xcb_window_t window)
     const uint32_t masks = reply ? reply->all_event_masks : 0;
     free(reply);
     return masks;
-}
-
-/* The next event within the deadline (seconds since the epoch), or NULL. */
-static xcb_generic_event_t *nextEvent(xcb_connection_t *c, time_t deadline)
-{
-    for (;;) {
-        xcb_generic_event_t *event = xcb_poll_for_event(c);
-        if (event || xcb_connection_has_error(c))
-            return event;
-        const time_t now = time(NULL);
-        if (now >= deadline)
-            return NULL;
-        struct pollfd fd = {xcb_get_file_descriptor(c), POLLIN, 0};
-        poll(&fd, 1, (int)(deadline - now) * 1000);
-    }
 }
 
 /* Requests from count windows of its own, none of them ever read. */
@@ -88,7 +66,7 @@ static int stall(xcb_connection_t *c, int count, xcb_atom_t selection, xcb_atom_
     }
     xcb_flush(c);
     int answered = 0, refused = 0;
-    const time_t deadline = time(NULL) + 10;
+    const double deadline = now_ms() + 10000;
     xcb_generic_event_t *event;
     while (answered + refused < count && (event = nextEvent(c, deadline)) != NULL) {
         if ((event->response_type & 0x7F) == XCB_SELECTION_NOTIFY) {
@@ -130,7 +108,7 @@ static int multiple(xcb_connection_t *c, int count, xcb_atom_t selection)
                         (uint32_t)(2 * count), pairs);
     xcb_convert_selection(c, window, selection, atom(c, "MULTIPLE"), pairsAtom, XCB_CURRENT_TIME);
     xcb_flush(c);
-    const time_t deadline = time(NULL) + 30;
+    const double deadline = now_ms() + 30000;
     xcb_generic_event_t *event;
     int answered = 0, refused = 0, done = 0;
     int open[32] = {0};
@@ -354,7 +332,7 @@ int main(int argc, char **argv)
     unsigned long long bytes = 0;
     int incremental = 0;
     xcb_atom_t pieceType = XCB_NONE;
-    const time_t deadline = time(NULL) + 20;
+    const double deadline = now_ms() + 20000;
     xcb_generic_event_t *event;
     while ((event = nextEvent(c, deadline)) != NULL) {
         const xcb_property_notify_event_t *notify = (const xcb_property_notify_event_t *)event;
