@@ -119,14 +119,7 @@ int main(int argc, char **argv)
         if (type != XCB_SELECTION_REQUEST || silent)
             continue;
         const xcb_selection_request_event_t *request = (const xcb_selection_request_event_t *)event;
-        xcb_selection_notify_event_t notify;
-        memset(&notify, 0, sizeof notify);
-        notify.response_type = XCB_SELECTION_NOTIFY;
-        notify.time = request->time;
-        notify.requestor = request->requestor;
-        notify.selection = request->selection;
-        notify.target = request->target;
-        notify.property = request->property;
+        xcb_atom_t property = request->property;
         if (request->target == targets) {
             const xcb_atom_t list[] = {targets, utf8};
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, request->property,
@@ -142,10 +135,9 @@ int main(int argc, char **argv)
                     break;
             }
         } else {
-            notify.property = XCB_NONE;
+            property = XCB_NONE;
         }
-        xcb_send_event(c, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT, (const char *)&notify);
-        xcb_flush(c);
+        answer(c, request, property);
     }
     printf("unfinished 0\n");
     return 1;

@@ -166,21 +166,6 @@ static int multiple(xcb_connection_t *c, int count, xcb_atom_t selection)
     return 0;
 }
 
-static void answer(xcb_connection_t *c, const xcb_selection_request_event_t *request,
-                   xcb_atom_t property)
-{
-    xcb_selection_notify_event_t notify;
-    memset(&notify, 0, sizeof notify);
-    notify.response_type = XCB_SELECTION_NOTIFY;
-    notify.time = request->time;
-    notify.requestor = request->requestor;
-    notify.selection = request->selection;
-    notify.target = request->target;
-    notify.property = property;
-    xcb_send_event(c, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT, (const char *)&notify);
-    xcb_flush(c);
-}
-
 /* How an owner answers: a text of its one target, an endless incremental transfer, or a
  * list of formats of any length. */
 struct Owner {

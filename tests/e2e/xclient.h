@@ -1,5 +1,6 @@
 /* SPDX-License-Identifier: MIT */
-/* What the test's own X clients share: atoms by name, and events waited for with a deadline. */
+/* What the test's own X clients share: atoms by name, events waited for with a deadline,
+ * and the answer to a selection request. */
 #pragma once
 
 #include <poll.h>
@@ -38,4 +39,20 @@ static inline xcb_generic_event_t *nextEvent(xcb_connection_t *c, double until)
         struct pollfd fd = {xcb_get_file_descriptor(c), POLLIN, 0};
         poll(&fd, 1, (int)left + 1);
     }
+}
+
+/* Tells the requestor of a selection that its answer is in property (XCB_NONE: refused). */
+static inline void answer(xcb_connection_t *c, const xcb_selection_request_event_t *request,
+                   xcb_atom_t property)
+{
+    xcb_selection_notify_event_t notify;
+    memset(&notify, 0, sizeof notify);
+    notify.response_type = XCB_SELECTION_NOTIFY;
+    notify.time = request->time;
+    notify.requestor = request->requestor;
+    notify.selection = request->selection;
+    notify.target = request->target;
+    notify.property = property;
+    xcb_send_event(c, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT, (const char *)&notify);
+    xcb_flush(c);
 }
