@@ -101,6 +101,15 @@ void Editing::move(Move move, bool select, const Geometry &geometry)
 {
     const TextStore &store = m_document.store();
     const std::size_t line = store.lineOf(m_caret);
+    if (move == Move::Left || move == Move::Right || move == Move::WordLeft ||
+        move == Move::WordRight) {
+        const bool backwards =
+            (move == Move::Left || move == Move::WordLeft) !=
+            (geometry.rightToLeft && geometry.rightToLeft(line)); // a right-to-left line
+        const bool word = move == Move::WordLeft || move == Move::WordRight;
+        move = word ? (backwards ? Move::PreviousWord : Move::NextWord)
+                    : (backwards ? Move::PreviousChar : Move::NextChar);
+    }
     const auto page = std::ptrdiff_t(std::max<std::size_t>(1, geometry.pageLines));
     // As Qt's text controls: Left and Right without Shift leave a selection at its start and
     // its end.
@@ -143,6 +152,11 @@ void Editing::move(Move move, bool select, const Geometry &geometry)
     case Move::TextEnd:
         to = store.size();
         break;
+    case Move::Left:
+    case Move::Right:
+    case Move::WordLeft:
+    case Move::WordRight:
+        break; // made one of the moves in the text's order above
     }
     const std::optional<double> column = m_column;
     moveCaret(to, select);

@@ -54,6 +54,13 @@ public:
         NextChar,
         PreviousWord,
         NextWord,
+        // By what the user sees, as the arrow keys move: in a line laid out right to left
+        // (its first strong character right-to-left), Left is the next character or word
+        // and Right the previous, as in Qt's control.
+        Left,
+        Right,
+        WordLeft,
+        WordRight,
         LineStart,
         LineEnd,
         PreviousLine,
@@ -65,12 +72,14 @@ public:
     };
     // What only the view knows, for the moves up and down: where an offset is drawn along its
     // line (x, in any unit that grows to the right), the offset drawn nearest to x in a line,
-    // and how many lines a page moves.
+    // and how many lines a page moves; for the arrows, whether a line is laid out right to
+    // left (none: every line left to right).
     struct Geometry
     {
         std::function<double(std::size_t offset)> xOf;
         std::function<std::size_t(std::size_t line, double x)> offsetAtX;
         std::size_t pageLines = 1;
+        std::function<bool(std::size_t line)> rightToLeft = {};
     };
     // Moves the caret, extending the selection when select, as Linux text controls do: a
     // selection left by Left or Right without select leaves the caret at its start or end;

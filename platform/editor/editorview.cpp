@@ -280,6 +280,11 @@ std::size_t EditorView::offsetAtX(std::size_t line, qreal x) const
     return span.start + piece.start + piece.byteAt(std::clamp(unit, 0, int(piece.text.size())));
 }
 
+bool EditorView::rightToLeft(std::size_t line) const
+{
+    return pieceAt(line, 0).text.isRightToLeft();
+}
+
 std::size_t EditorView::firstVisibleLine() const
 {
     return std::size_t(verticalScrollBar()->value());
@@ -318,7 +323,10 @@ void EditorView::moveBy(Move move, bool select)
     const Editing::Geometry geometry{
         [this](std::size_t offset) { return double(xOf(offset)); },
         [this](std::size_t line, double x) { return offsetAtX(line, qreal(x)); },
-        std::size_t(visibleLines)};
+        std::size_t(visibleLines),
+        [this](std::size_t line) {
+            return rightToLeft(line);
+        }};
     m_editing.move(move, select, geometry);
     caretMoved(select);
 }
@@ -740,10 +748,10 @@ bool EditorView::handleEditKey(QKeyEvent *event)
         bool select;
     };
     static const Binding bindings[] = {
-        {QKeySequence::MoveToPreviousChar, Move::PreviousChar, false},
-        {QKeySequence::MoveToNextChar, Move::NextChar, false},
-        {QKeySequence::MoveToPreviousWord, Move::PreviousWord, false},
-        {QKeySequence::MoveToNextWord, Move::NextWord, false},
+        {QKeySequence::MoveToPreviousChar, Move::Left, false},
+        {QKeySequence::MoveToNextChar, Move::Right, false},
+        {QKeySequence::MoveToPreviousWord, Move::WordLeft, false},
+        {QKeySequence::MoveToNextWord, Move::WordRight, false},
         {QKeySequence::MoveToStartOfLine, Move::LineStart, false},
         {QKeySequence::MoveToEndOfLine, Move::LineEnd, false},
         {QKeySequence::MoveToStartOfBlock, Move::LineStart, false},
@@ -754,10 +762,10 @@ bool EditorView::handleEditKey(QKeyEvent *event)
         {QKeySequence::MoveToNextPage, Move::NextPage, false},
         {QKeySequence::MoveToStartOfDocument, Move::TextStart, false},
         {QKeySequence::MoveToEndOfDocument, Move::TextEnd, false},
-        {QKeySequence::SelectPreviousChar, Move::PreviousChar, true},
-        {QKeySequence::SelectNextChar, Move::NextChar, true},
-        {QKeySequence::SelectPreviousWord, Move::PreviousWord, true},
-        {QKeySequence::SelectNextWord, Move::NextWord, true},
+        {QKeySequence::SelectPreviousChar, Move::Left, true},
+        {QKeySequence::SelectNextChar, Move::Right, true},
+        {QKeySequence::SelectPreviousWord, Move::WordLeft, true},
+        {QKeySequence::SelectNextWord, Move::WordRight, true},
         {QKeySequence::SelectStartOfLine, Move::LineStart, true},
         {QKeySequence::SelectEndOfLine, Move::LineEnd, true},
         {QKeySequence::SelectStartOfBlock, Move::LineStart, true},

@@ -158,6 +158,9 @@ private:
     qreal widestInView() const;
     qreal xOf(std::size_t offset) const;
     std::size_t offsetAtX(std::size_t line, qreal x) const;
+    // Whether the line is laid out right to left: by its first strong character, as Qt's
+    // layout of its first piece finds it.
+    bool rightToLeft(std::size_t line) const;
     const LayoutCache::Piece &pieceAt(std::size_t line, std::size_t piece) const;
 
     // Moves the caret as a key does, scrolling a page for the page keys.

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPaintEvent>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -132,6 +133,8 @@ private slots:
     void programReplacementIsNoEditAndForgetsHistory();
     void editsAreReported();
     void tabIsNeverText();
+    void arrowsMoveAsQtsControlInEveryDirection_data();
+    void arrowsMoveAsQtsControlInEveryDirection();
     void mouse_data();
     void mouse();
     void dragSelects();
@@ -342,6 +345,62 @@ void TestEditorView::tabIsNeverText()
     f.press("Tab");
     f.press("Shift+Tab");
     QCOMPARE(f.view.text(), std::string("ab"));
+}
+
+// The arrows, alone and with Ctrl and Shift, from every place of lines laid out left to
+// right and right to left (Hebrew first, digits before Hebrew, Hebrew among Latin words,
+// Arabic), against Qt's own control with the same text: where the caret and the anchor go.
+void TestEditorView::arrowsMoveAsQtsControlInEveryDirection_data()
+{
+    QTest::addColumn<QString>("text");
+    const QString hebrew = QString::fromUtf8("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d");
+    const QString arabic = QString::fromUtf8("\xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7");
+    QTest::newRow("right to left between others")
+        << QStringLiteral("left one\n%1 %1\nleft two").arg(hebrew);
+    QTest::newRow("digits before Hebrew") << QStringLiteral("123%1 x\nab").arg(hebrew);
+    QTest::newRow("Hebrew among Latin words") << QStringLiteral("ab %1 cd\n%1 ab cd").arg(hebrew);
+    QTest::newRow("Arabic with punctuation") << QStringLiteral("%1, %1.\n").arg(arabic);
+}
+
+void TestEditorView::arrowsMoveAsQtsControlInEveryDirection()
+{
+    QFETCH(QString, text);
+    ViewFixture f("|");
+    f.view.setText(TextStore(ByteMapping::BytesFromForeignText(text)));
+    QPlainTextEdit control;
+    control.setPlainText(text);
+    const QString shown = control.toPlainText();
+    // The byte offset of each place in Qt's text.
+    std::vector<std::size_t> bytes;
+    std::size_t byte = 0;
+    for (qsizetype i = 0; i <= shown.size(); ++i) {
+        bytes.push_back(byte);
+        if (i < shown.size())
+            byte += shown[i] == u'\n' ? 2 : std::size_t(QString(shown[i]).toUtf8().size());
+    }
+    const QKeyCombination keys[] = {Qt::Key_Right,
+                                    Qt::Key_Left,
+                                    Qt::ControlModifier | Qt::Key_Right,
+                                    Qt::ControlModifier | Qt::Key_Left,
+                                    Qt::ShiftModifier | Qt::Key_Right,
+                                    Qt::ShiftModifier | Qt::Key_Left,
+                                    Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Left};
+    for (const QKeyCombination key : keys) {
+        for (int at = 0; at <= int(shown.size()); ++at) {
+            QTextCursor cursor = control.textCursor();
+            cursor.setPosition(at);
+            control.setTextCursor(cursor);
+            QTest::keyClick(&control, key.key(), key.keyboardModifiers());
+            f.view.setSelection(bytes[std::size_t(at)], bytes[std::size_t(at)]);
+            QTest::keyClick(&f.view, key.key(), key.keyboardModifiers());
+            const QString where =
+                QKeySequence(key).toString() + QStringLiteral(" from %1: ").arg(at);
+            QCOMPARE(where + QString::number(f.view.caret()),
+                     where + QString::number(bytes[std::size_t(control.textCursor().position())]));
+            QCOMPARE(where + QString::number(f.view.anchor()),
+                     where + QString::number(bytes[std::size_t(control.textCursor().anchor())]));
+        }
+    }
 }
 
 void TestEditorView::mouse_data()
