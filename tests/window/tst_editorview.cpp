@@ -347,9 +347,9 @@ void TestEditorView::tabIsNeverText()
     QCOMPARE(f.view.text(), std::string("ab"));
 }
 
-// The arrows, alone and with Ctrl and Shift, from every place of lines laid out left to
-// right and right to left (Hebrew first, digits before Hebrew, Hebrew among Latin words,
-// Arabic), against Qt's own control with the same text: where the caret and the anchor go.
+// The arrows, alone and with Ctrl and Shift, and Up and Down, from every place of lines
+// laid out left to right and right to left (Hebrew first, digits before Hebrew, Hebrew among Latin
+// words, Arabic), against Qt's own control with the same text: where the caret and the anchor go.
 void TestEditorView::arrowsMoveAsQtsControlInEveryDirection_data()
 {
     QTest::addColumn<QString>("text");
@@ -384,9 +384,16 @@ void TestEditorView::arrowsMoveAsQtsControlInEveryDirection()
                                     Qt::ControlModifier | Qt::Key_Left,
                                     Qt::ShiftModifier | Qt::Key_Right,
                                     Qt::ShiftModifier | Qt::Key_Left,
-                                    Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Left};
+                                    Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Left,
+                                    Qt::Key_Up,
+                                    Qt::Key_Down};
     for (const QKeyCombination key : keys) {
         for (int at = 0; at <= int(shown.size()); ++at) {
+            // Up on the first line and Down on the last go to its end here, by design.
+            const qsizetype line = shown.left(at).count(u'\n');
+            if ((key.key() == Qt::Key_Up && line == 0) ||
+                (key.key() == Qt::Key_Down && line == shown.count(u'\n')))
+                continue;
             QTextCursor cursor = control.textCursor();
             cursor.setPosition(at);
             control.setTextCursor(cursor);
