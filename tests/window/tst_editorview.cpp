@@ -135,6 +135,7 @@ private slots:
     void tabIsNeverText();
     void arrowsMoveAsQtsControlInEveryDirection_data();
     void arrowsMoveAsQtsControlInEveryDirection();
+    void randomKeysEditAsQtsControl();
     void mouse_data();
     void mouse();
     void dragSelects();
@@ -407,6 +408,65 @@ void TestEditorView::arrowsMoveAsQtsControlInEveryDirection()
             QCOMPARE(where + QString::number(f.view.anchor()),
                      where + QString::number(bytes[std::size_t(control.textCursor().anchor())]));
         }
+    }
+}
+
+// Random runs of keys over a wide alphabet (accents, Hebrew, Arabic, CJK, a character past
+// U+FFFF), moves by character and word with and without Shift, Home, End, Backspace,
+// Delete and Enter, typed into the view and into Qt's control: the same text after each
+// run. Left out are the README's deliberate differences (Up and Down at the text's edges,
+// grapheme clusters newer than Qt's Unicode, Tab).
+void TestEditorView::randomKeysEditAsQtsControl()
+{
+    const QStringList letters = {QStringLiteral("a"),
+                                 QStringLiteral("Z"),
+                                 QStringLiteral(" "),
+                                 QStringLiteral("."),
+                                 QStringLiteral("'"),
+                                 QString::fromUtf8("\xc3\xa9"),
+                                 QString::fromUtf8("e\xcc\x81"),
+                                 QString::fromUtf8("\xd7\xa9"),
+                                 QString::fromUtf8("\xd8\xb9"),
+                                 QString::fromUtf8("\xe4\xb8\xad"),
+                                 QString::fromUtf8("\xf0\x9f\x94\xa5"),
+                                 QStringLiteral("7")};
+    const QKeyCombination keys[] = {Qt::Key_Right,
+                                    Qt::Key_Left,
+                                    Qt::ControlModifier | Qt::Key_Right,
+                                    Qt::ControlModifier | Qt::Key_Left,
+                                    Qt::ShiftModifier | Qt::Key_Right,
+                                    Qt::ShiftModifier | Qt::Key_Left,
+                                    Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Right,
+                                    Qt::Key_Home,
+                                    Qt::Key_End,
+                                    Qt::Key_Backspace,
+                                    Qt::Key_Delete,
+                                    Qt::Key_Return};
+    std::mt19937 random(2027);
+    ViewFixture f("|");
+    QPlainTextEdit control;
+    for (int run = 0; run < 300; ++run) {
+        f.view.setText(TextStore());
+        control.clear();
+        QString done;
+        for (int step = 0; step < 30; ++step) {
+            if (random() % 2 == 0) {
+                const QString letter = letters[qsizetype(random() % letters.size())];
+                done += letter;
+                QKeyEvent ours(QEvent::KeyPress, 0, Qt::NoModifier, letter);
+                QKeyEvent theirs(QEvent::KeyPress, 0, Qt::NoModifier, letter);
+                QApplication::sendEvent(&f.view, &ours);
+                QApplication::sendEvent(&control, &theirs);
+            } else {
+                const QKeyCombination key = keys[random() % std::size(keys)];
+                done += QLatin1Char('<') + QKeySequence(key).toString() + QLatin1Char('>');
+                QTest::keyClick(&f.view, key.key(), key.keyboardModifiers());
+                QTest::keyClick(&control, key.key(), key.keyboardModifiers());
+            }
+        }
+        const QString ours = ByteMapping::ForeignTextFromBytes(f.view.text());
+        QCOMPARE(done + QStringLiteral(" -> ") + ours,
+                 done + QStringLiteral(" -> ") + control.toPlainText());
     }
 }
 
