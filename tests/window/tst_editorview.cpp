@@ -411,25 +411,34 @@ void TestEditorView::arrowsMoveAsQtsControlInEveryDirection()
     }
 }
 
-// Random runs of keys over a wide alphabet (accents, Hebrew, Arabic, CJK, a character past
-// U+FFFF), moves by character and word with and without Shift, Home, End, Backspace,
-// Delete and Enter, typed into the view and into Qt's control: the same text after each
-// run. Left out are the README's deliberate differences (Up and Down at the text's edges,
-// grapheme clusters newer than Qt's Unicode, Tab).
+// Random runs of keys over a wide alphabet (accents, Hebrew, Arabic, digits, CJK, Hangul,
+// characters past U+FFFF, a ZWJ sequence), moves by character and word with and
+// without Shift, Home, End, Backspace and Delete and their Ctrl forms, Enter and Select
+// All, given to the view and to Qt's control: after every key the same text, caret and
+// selection. Left out are the README's deliberate differences: Up, Down and the page
+// moves at the text's edges, grapheme clusters by Unicode's rule where Qt's differs,
+// Tab, and undo's grouping.
 void TestEditorView::randomKeysEditAsQtsControl()
 {
-    const QStringList letters = {QStringLiteral("a"),
-                                 QStringLiteral("Z"),
-                                 QStringLiteral(" "),
-                                 QStringLiteral("."),
-                                 QStringLiteral("'"),
-                                 QString::fromUtf8("\xc3\xa9"),
-                                 QString::fromUtf8("e\xcc\x81"),
-                                 QString::fromUtf8("\xd7\xa9"),
-                                 QString::fromUtf8("\xd8\xb9"),
-                                 QString::fromUtf8("\xe4\xb8\xad"),
-                                 QString::fromUtf8("\xf0\x9f\x94\xa5"),
-                                 QStringLiteral("7")};
+    const QStringList letters = {
+        QStringLiteral("a"),
+        QStringLiteral("Z"),
+        QStringLiteral(" "),
+        QStringLiteral("."),
+        QStringLiteral("'"),
+        QStringLiteral("7"),
+        QString::fromUtf8("\xc3\xa9"),
+        QString::fromUtf8("e\xcc\x81"),
+        QString::fromUtf8("\xd7\xa9"),
+        QString::fromUtf8("\xd8\xb9"),
+        QString::fromUtf8("\xe4\xb8\xad"),
+        QString::fromUtf8("\xed\x95\x9c"),
+        QString::fromUtf8("\xf0\x9f\x94\xa5"),
+        QString::fromUtf8("\xf0\x9d\x90\x80"),
+        QString::fromUtf8("\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9"),
+        // No flag: Qt's control moves back over half of one (Unicode's rule, ours, keeps
+        // a pair of regional indicators one character).
+    };
     const QKeyCombination keys[] = {Qt::Key_Right,
                                     Qt::Key_Left,
                                     Qt::ControlModifier | Qt::Key_Right,
@@ -437,14 +446,24 @@ void TestEditorView::randomKeysEditAsQtsControl()
                                     Qt::ShiftModifier | Qt::Key_Right,
                                     Qt::ShiftModifier | Qt::Key_Left,
                                     Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Right,
+                                    Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Left,
                                     Qt::Key_Home,
                                     Qt::Key_End,
+                                    Qt::ShiftModifier | Qt::Key_Home,
                                     Qt::Key_Backspace,
                                     Qt::Key_Delete,
-                                    Qt::Key_Return};
+                                    Qt::ControlModifier | Qt::Key_Backspace,
+                                    Qt::ControlModifier | Qt::Key_Delete,
+                                    Qt::Key_Return,
+                                    Qt::ControlModifier | Qt::Key_A};
     std::mt19937 random(2027);
     ViewFixture f("|");
     QPlainTextEdit control;
+    // Qt's place in its text as a byte offset of ours: a line break is two bytes.
+    const auto byteOf = [&](int position) {
+        const QString before = control.toPlainText().left(position);
+        return std::size_t(before.toUtf8().size() + before.count(u'\n'));
+    };
     for (int run = 0; run < 300; ++run) {
         f.view.setText(TextStore());
         control.clear();
@@ -463,10 +482,17 @@ void TestEditorView::randomKeysEditAsQtsControl()
                 QTest::keyClick(&f.view, key.key(), key.keyboardModifiers());
                 QTest::keyClick(&control, key.key(), key.keyboardModifiers());
             }
+            const QTextCursor cursor = control.textCursor();
+            QCOMPARE(done + QStringLiteral(" -> ") +
+                         ByteMapping::ForeignTextFromBytes(f.view.text()),
+                     done + QStringLiteral(" -> ") + control.toPlainText());
+            QCOMPARE(
+                done +
+                    QStringLiteral(" caret %1 anchor %2").arg(f.view.caret()).arg(f.view.anchor()),
+                done + QStringLiteral(" caret %1 anchor %2")
+                           .arg(byteOf(cursor.position()))
+                           .arg(byteOf(cursor.anchor())));
         }
-        const QString ours = ByteMapping::ForeignTextFromBytes(f.view.text());
-        QCOMPARE(done + QStringLiteral(" -> ") + ours,
-                 done + QStringLiteral(" -> ") + control.toPlainText());
     }
 }
 
