@@ -93,6 +93,23 @@ struct ViewFixture
     EditorView view;
 };
 
+// A place in Qt's plain text as a byte offset of the view's: a line break is two bytes.
+std::size_t bytesBefore(const QString &text, int position)
+{
+    const QString before = text.left(position);
+    return std::size_t(before.toUtf8().size() + before.count(u'\n'));
+}
+
+// The arrows along a line, alone, with Ctrl, with Shift and with both.
+const QKeyCombination Arrows[] = {Qt::Key_Right,
+                                  Qt::Key_Left,
+                                  Qt::ControlModifier | Qt::Key_Right,
+                                  Qt::ControlModifier | Qt::Key_Left,
+                                  Qt::ShiftModifier | Qt::Key_Right,
+                                  Qt::ShiftModifier | Qt::Key_Left,
+                                  Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Right,
+                                  Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Left};
+
 // What a widget repaints, as the paint events it gets say.
 class PaintRecorder : public QObject
 {
@@ -371,23 +388,8 @@ void TestEditorView::arrowsMoveAsQtsControlInEveryDirection()
     QPlainTextEdit control;
     control.setPlainText(text);
     const QString shown = control.toPlainText();
-    // The byte offset of each place in Qt's text.
-    std::vector<std::size_t> bytes;
-    std::size_t byte = 0;
-    for (qsizetype i = 0; i <= shown.size(); ++i) {
-        bytes.push_back(byte);
-        if (i < shown.size())
-            byte += shown[i] == u'\n' ? 2 : std::size_t(QString(shown[i]).toUtf8().size());
-    }
-    const QKeyCombination keys[] = {Qt::Key_Right,
-                                    Qt::Key_Left,
-                                    Qt::ControlModifier | Qt::Key_Right,
-                                    Qt::ControlModifier | Qt::Key_Left,
-                                    Qt::ShiftModifier | Qt::Key_Right,
-                                    Qt::ShiftModifier | Qt::Key_Left,
-                                    Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Left,
-                                    Qt::Key_Up,
-                                    Qt::Key_Down};
+    std::vector<QKeyCombination> keys(std::begin(Arrows), std::end(Arrows));
+    keys.insert(keys.end(), {Qt::Key_Up, Qt::Key_Down});
     for (const QKeyCombination key : keys) {
         for (int at = 0; at <= int(shown.size()); ++at) {
             // Up on the first line and Down on the last go to its end here, by design.
@@ -399,14 +401,14 @@ void TestEditorView::arrowsMoveAsQtsControlInEveryDirection()
             cursor.setPosition(at);
             control.setTextCursor(cursor);
             QTest::keyClick(&control, key.key(), key.keyboardModifiers());
-            f.view.setSelection(bytes[std::size_t(at)], bytes[std::size_t(at)]);
+            f.view.setSelection(bytesBefore(shown, at), bytesBefore(shown, at));
             QTest::keyClick(&f.view, key.key(), key.keyboardModifiers());
             const QString where =
                 QKeySequence(key).toString() + QStringLiteral(" from %1: ").arg(at);
             QCOMPARE(where + QString::number(f.view.caret()),
-                     where + QString::number(bytes[std::size_t(control.textCursor().position())]));
+                     where + QString::number(bytesBefore(shown, control.textCursor().position())));
             QCOMPARE(where + QString::number(f.view.anchor()),
-                     where + QString::number(bytes[std::size_t(control.textCursor().anchor())]));
+                     where + QString::number(bytesBefore(shown, control.textCursor().anchor())));
         }
     }
 }
@@ -439,31 +441,20 @@ void TestEditorView::randomKeysEditAsQtsControl()
         // No flag: Qt's control moves back over half of one (Unicode's rule, ours, keeps
         // a pair of regional indicators one character).
     };
-    const QKeyCombination keys[] = {Qt::Key_Right,
-                                    Qt::Key_Left,
-                                    Qt::ControlModifier | Qt::Key_Right,
-                                    Qt::ControlModifier | Qt::Key_Left,
-                                    Qt::ShiftModifier | Qt::Key_Right,
-                                    Qt::ShiftModifier | Qt::Key_Left,
-                                    Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Right,
-                                    Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Left,
-                                    Qt::Key_Home,
-                                    Qt::Key_End,
-                                    Qt::ShiftModifier | Qt::Key_Home,
-                                    Qt::Key_Backspace,
-                                    Qt::Key_Delete,
-                                    Qt::ControlModifier | Qt::Key_Backspace,
-                                    Qt::ControlModifier | Qt::Key_Delete,
-                                    Qt::Key_Return,
-                                    Qt::ControlModifier | Qt::Key_A};
+    std::vector<QKeyCombination> keys(std::begin(Arrows), std::end(Arrows));
+    keys.insert(keys.end(),
+                {Qt::Key_Home,
+                 Qt::Key_End,
+                 Qt::ShiftModifier | Qt::Key_Home,
+                 Qt::Key_Backspace,
+                 Qt::Key_Delete,
+                 Qt::ControlModifier | Qt::Key_Backspace,
+                 Qt::ControlModifier | Qt::Key_Delete,
+                 Qt::Key_Return,
+                 Qt::ControlModifier | Qt::Key_A});
     std::mt19937 random(2027);
     ViewFixture f("|");
     QPlainTextEdit control;
-    // Qt's place in its text as a byte offset of ours: a line break is two bytes.
-    const auto byteOf = [&](int position) {
-        const QString before = control.toPlainText().left(position);
-        return std::size_t(before.toUtf8().size() + before.count(u'\n'));
-    };
     for (int run = 0; run < 300; ++run) {
         f.view.setText(TextStore());
         control.clear();
@@ -477,7 +468,7 @@ void TestEditorView::randomKeysEditAsQtsControl()
                 QApplication::sendEvent(&f.view, &ours);
                 QApplication::sendEvent(&control, &theirs);
             } else {
-                const QKeyCombination key = keys[random() % std::size(keys)];
+                const QKeyCombination key = keys[random() % keys.size()];
                 done += QLatin1Char('<') + QKeySequence(key).toString() + QLatin1Char('>');
                 QTest::keyClick(&f.view, key.key(), key.keyboardModifiers());
                 QTest::keyClick(&control, key.key(), key.keyboardModifiers());
@@ -490,8 +481,8 @@ void TestEditorView::randomKeysEditAsQtsControl()
                 done +
                     QStringLiteral(" caret %1 anchor %2").arg(f.view.caret()).arg(f.view.anchor()),
                 done + QStringLiteral(" caret %1 anchor %2")
-                           .arg(byteOf(cursor.position()))
-                           .arg(byteOf(cursor.anchor())));
+                           .arg(bytesBefore(control.toPlainText(), cursor.position()))
+                           .arg(bytesBefore(control.toPlainText(), cursor.anchor())));
         }
     }
 }
