@@ -35,9 +35,14 @@ public:
         m_size += std::size_t(length);
     }
 
-    // The whole text, each piece let go once it is in.
+    // The whole text, each piece let go once it is in; a text of one piece is that piece.
     QByteArray take()
     {
+        if (m_pieces.size() == 1) {
+            QByteArray whole = std::move(m_pieces.front());
+            clear();
+            return whole;
+        }
         QByteArray whole;
         whole.reserve(qsizetype(m_size));
         for (QByteArray &piece : m_pieces)
