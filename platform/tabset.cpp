@@ -208,9 +208,10 @@ int TTabSet::NeighbourStep(const QKeyEvent &event)
     case Qt::Key_PageUp:
         return modifiers == Qt::ControlModifier ? -1 : 0;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        if (modifiers == Qt::ControlModifier && event.key() == Qt::Key_Tab)
+        if (modifiers == Qt::ControlModifier)
             return 1;
+        [[fallthrough]];
+    case Qt::Key_Backtab: // Shift+Tab, as X11 reports it
         return modifiers == (Qt::ControlModifier | Qt::ShiftModifier) ? -1 : 0;
     default:
         return 0;
