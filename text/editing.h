@@ -119,6 +119,8 @@ public:
     // What a deletion removes: the selection when there is one, else from the caret; nothing
     // when there is nothing that way.
     std::optional<Edit> erasing(Erase erase) const;
+    // A Backspace or Delete that found nothing to take still ends a run of Up and Down.
+    void erasedNothing() { m_column.reset(); }
     // Makes the edit; the caret goes after the bytes put in (to the start of the character
     // they end in when the edit joined bytes into one), with nothing selected. Raises
     // std::length_error, changing nothing, past the document's capacity.

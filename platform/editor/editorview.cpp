@@ -119,6 +119,7 @@ void EditorView::setText(TextStore text)
     if (!m_preedit.isEmpty())
         resetInputMethod();
     m_editing.reset(std::move(text));
+    m_selectUnit = Unit::Char;
     m_layouts.clear();
     m_widest = 0;
     updateScrollBars();
@@ -358,6 +359,8 @@ void EditorView::erase(Editing::Erase erase)
 {
     if (const std::optional<Editing::Edit> edit = m_editing.erasing(erase))
         apply(*edit);
+    else
+        m_editing.erasedNothing();
 }
 
 void EditorView::apply(const Editing::Edit &edit)
@@ -370,6 +373,7 @@ void EditorView::apply(const Editing::Edit &edit)
     if (!m_document.fits(start, edit.length, edit.bytes))
         throw ECapacityError();
     m_editing.apply(edit);
+    m_selectUnit = Unit::Char;
     // Unless the edit made or removed a line break, the lines after it keep their numbers
     // and their layouts.
     afterEdit(firstLine,
@@ -498,6 +502,7 @@ void EditorView::selectUnitAt(std::size_t offset)
 {
     m_unitAnchor = m_selectUnit == Unit::Word ? m_editing.wordAt(offset) : m_editing.lineAt(offset);
     m_editing.setSelection(m_unitAnchor.start, m_unitAnchor.end);
+    m_unitSelection = {anchor(), caret()};
 }
 
 // Scrolling and the caret ------------------------------------------------------------
@@ -821,6 +826,14 @@ void EditorView::keyPressEvent(QKeyEvent *event)
         event->ignore();
         return;
     }
+    // A key ends selecting by words or lines; a modifier alone (Shift held for a
+    // Shift+click, or during a drag) does not.
+    const bool modifierAlone =
+        (event->key() >= Qt::Key_Shift && event->key() <= Qt::Key_ScrollLock) ||
+        event->key() == Qt::Key_Super_L || event->key() == Qt::Key_Super_R ||
+        event->key() == Qt::Key_AltGr;
+    if (!modifierAlone)
+        m_selectUnit = Unit::Char;
     if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
         // The desktop's other key for the context menu: opened at the caret, as the Menu
         // key opens it.
@@ -905,7 +918,7 @@ void EditorView::mousePressEvent(QMouseEvent *event)
     m_editing.closeRuns();
     m_selecting = true;
     const bool tripleClick =
-        m_tripleClick.isActive() && (point - m_pressPoint).manhattanLength() <
+        m_tripleClick.isActive() && (point - m_tripleClickPoint).manhattanLength() <
                                         QGuiApplication::styleHints()->startDragDistance();
     m_pressPoint = m_lastMouse = point;
     if (!tripleClick && !(event->modifiers() & Qt::ShiftModifier) && selectionLength() > 0 &&
@@ -916,10 +929,14 @@ void EditorView::mousePressEvent(QMouseEvent *event)
         m_selecting = false;
         return;
     }
+    const bool unitGoesOn =
+        m_selectUnit != Unit::Char && m_unitSelection == std::pair{anchor(), caret()};
     if (tripleClick) {
         m_tripleClick.stop();
         m_selectUnit = Unit::Line;
         selectUnitAt(at);
+    } else if ((event->modifiers() & Qt::ShiftModifier) && unitGoesOn) {
+        extendSelection(at);
     } else if (event->modifiers() & Qt::ShiftModifier) {
         m_selectUnit = Unit::Char;
         m_editing.moveCaret(at, true);
@@ -943,6 +960,7 @@ void EditorView::mouseDoubleClickEvent(QMouseEvent *event)
     m_selecting = true;
     m_selectUnit = Unit::Word;
     selectUnitAt(offsetAt(m_pressPoint));
+    m_tripleClickPoint = m_pressPoint;
     m_tripleClick.start(QGuiApplication::styleHints()->mouseDoubleClickInterval(), this);
     viewport()->update();
     setPrimarySelection();
@@ -974,18 +992,25 @@ void EditorView::mouseMoveEvent(QMouseEvent *event)
 
 void EditorView::extendSelection(std::size_t at)
 {
-    switch (m_selectUnit) {
+    // A click that selected nothing (on an empty last line) leaves characters to extend by.
+    const Unit by = m_unitAnchor.start == m_unitAnchor.end ? Unit::Char : m_selectUnit;
+    switch (by) {
     case Unit::Char:
         m_editing.moveCaret(at, true);
         break;
     case Unit::Word:
     case Unit::Line: {
-        // Whole words or lines, from the one first clicked to the one under the pointer.
-        const Range unit = m_selectUnit == Unit::Word ? m_editing.wordAt(at) : m_editing.lineAt(at);
+        // Whole words or lines, from the one first clicked to the one under the pointer; on
+        // either edge of the first (the start of the next line), the first alone.
+        const bool onFirst = at >= m_unitAnchor.start && at <= m_unitAnchor.end;
+        const Range unit = onFirst                      ? m_unitAnchor
+                           : m_selectUnit == Unit::Word ? m_editing.wordAt(at)
+                                                        : m_editing.lineAt(at);
         if (unit.start < m_unitAnchor.start)
             m_editing.setSelection(m_unitAnchor.end, unit.start);
         else
             m_editing.setSelection(m_unitAnchor.start, std::max(unit.end, m_unitAnchor.end));
+        m_unitSelection = {anchor(), caret()};
         break;
     }
     }
@@ -1201,6 +1226,7 @@ QList<QInputMethodEvent::Attribute> withinPreedit(QList<QInputMethodEvent::Attri
 
 void EditorView::inputMethodEvent(QInputMethodEvent *event)
 {
+    m_selectUnit = Unit::Char;
     if (!m_resetPreedit.isEmpty() &&
         (!event->commitString().isEmpty() || !event->preeditString().isEmpty())) {
         // IBus commits the text being composed when it is reset (in an engine's commit

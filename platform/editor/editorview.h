@@ -212,11 +212,16 @@ private:
 
     QBasicTimer m_autoScroll;
     QBasicTimer m_tripleClick;
+    QPoint m_tripleClickPoint; // where the double click was: a press near it makes it triple
     QPoint m_pressPoint;
     QPoint m_lastMouse;
     bool m_selecting = false;
     enum class Unit { Char, Word, Line } m_selectUnit = Unit::Char;
     Range m_unitAnchor{0, 0};
+    // The selection a double or triple click, or a drag it began, left: while the selection
+    // is still that one, Shift+click goes on by words or lines. Keys, edits and a new text
+    // end that.
+    std::pair<std::size_t, std::size_t> m_unitSelection{0, 0};
 
     bool m_dragPending = false; // pressed inside the selection: a drag may start
     bool m_dragging = false;    // our own drag is under way

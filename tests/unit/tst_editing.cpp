@@ -113,6 +113,8 @@ void run(Editing &editing, const QByteArray &command, const Editing::Geometry &g
     } else if (const auto erase = erases.find(command); erase != erases.end()) {
         if (const std::optional<Editing::Edit> edit = editing.erasing(erase->second))
             editing.apply(*edit);
+        else
+            editing.erasedNothing();
     } else if (command.startsWith("type:")) {
         const std::string text = command.mid(5).toStdString();
         for (std::size_t i = 0; i < text.size();) {
@@ -327,6 +329,10 @@ void tst_Editing::commands_data()
         "ab|cd\nwxyz\nabcdefgh",
         {"Down", "SelectAll", "Up"},
         "abcd\nwxyz|\nabcdefgh");
+    row("a delete that takes nothing forgets the column too",
+        "abcd|\nx",
+        {"Down", "Delete", "Up"},
+        "a|bcd\nx");
     row("an edit forgets the column",
         "abcd|\nx\nabcd",
         {"Down", "type:z", "Down"},
