@@ -4,6 +4,7 @@
 // selection; "\n" stands for the line break, CR LF.
 #include "boundaries.h"
 #include "bytemapping.h"
+#include "differential.h"
 #include "editorview.h"
 #include "fixtures.h"
 #include "notation.h"
@@ -93,13 +94,6 @@ struct ViewFixture
     EditorView view;
 };
 
-// A place in Qt's plain text as a byte offset of the view's: a line break is two bytes.
-std::size_t bytesBefore(const QString &text, int position)
-{
-    const QString before = text.left(position);
-    return std::size_t(before.toUtf8().size() + before.count(u'\n'));
-}
-
 // The arrows along a line, alone, with Ctrl, with Shift and with both.
 const QKeyCombination Arrows[] = {Qt::Key_Right,
                                   Qt::Key_Left,
@@ -152,7 +146,6 @@ private slots:
     void tabIsNeverText();
     void arrowsMoveAsQtsControlInEveryDirection_data();
     void arrowsMoveAsQtsControlInEveryDirection();
-    void randomKeysEditAsQtsControl();
     void mouse_data();
     void mouse();
     void dragSelects();
@@ -401,88 +394,14 @@ void TestEditorView::arrowsMoveAsQtsControlInEveryDirection()
             cursor.setPosition(at);
             control.setTextCursor(cursor);
             QTest::keyClick(&control, key.key(), key.keyboardModifiers());
-            f.view.setSelection(bytesBefore(shown, at), bytesBefore(shown, at));
+            f.view.setSelection(BytesBefore(shown, at), BytesBefore(shown, at));
             QTest::keyClick(&f.view, key.key(), key.keyboardModifiers());
             const QString where =
                 QKeySequence(key).toString() + QStringLiteral(" from %1: ").arg(at);
             QCOMPARE(where + QString::number(f.view.caret()),
-                     where + QString::number(bytesBefore(shown, control.textCursor().position())));
+                     where + QString::number(BytesBefore(shown, control.textCursor().position())));
             QCOMPARE(where + QString::number(f.view.anchor()),
-                     where + QString::number(bytesBefore(shown, control.textCursor().anchor())));
-        }
-    }
-}
-
-// Random runs of keys over a wide alphabet (accents, Hebrew, Arabic, digits, CJK, Hangul,
-// characters past U+FFFF, a ZWJ sequence), moves by character and word with and
-// without Shift, Home, End, Backspace and Delete and their Ctrl forms, Enter and Select
-// All, given to the view and to Qt's control: after every key the same text, caret and
-// selection. Left out are the README's deliberate differences: Up, Down and the page
-// moves at the text's edges, grapheme clusters by Unicode's rule where Qt's differs,
-// Tab, and undo's grouping.
-void TestEditorView::randomKeysEditAsQtsControl()
-{
-    const QStringList letters = {
-        QStringLiteral("a"),
-        QStringLiteral("Z"),
-        QStringLiteral(" "),
-        QStringLiteral("."),
-        QStringLiteral("'"),
-        QStringLiteral("7"),
-        QString::fromUtf8("\xc3\xa9"),
-        QString::fromUtf8("e\xcc\x81"),
-        QString::fromUtf8("\xd7\xa9"),
-        QString::fromUtf8("\xd8\xb9"),
-        QString::fromUtf8("\xe4\xb8\xad"),
-        QString::fromUtf8("\xed\x95\x9c"),
-        QString::fromUtf8("\xf0\x9f\x94\xa5"),
-        QString::fromUtf8("\xf0\x9d\x90\x80"),
-        QString::fromUtf8("\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9"),
-        // No flag: Qt's control moves back over half of one (Unicode's rule, ours, keeps
-        // a pair of regional indicators one character).
-    };
-    std::vector<QKeyCombination> keys(std::begin(Arrows), std::end(Arrows));
-    keys.insert(keys.end(),
-                {Qt::Key_Home,
-                 Qt::Key_End,
-                 Qt::ShiftModifier | Qt::Key_Home,
-                 Qt::Key_Backspace,
-                 Qt::Key_Delete,
-                 Qt::ControlModifier | Qt::Key_Backspace,
-                 Qt::ControlModifier | Qt::Key_Delete,
-                 Qt::Key_Return,
-                 Qt::ControlModifier | Qt::Key_A});
-    std::mt19937 random(2027);
-    ViewFixture f("|");
-    QPlainTextEdit control;
-    for (int run = 0; run < 300; ++run) {
-        f.view.setText(TextStore());
-        control.clear();
-        QString done;
-        for (int step = 0; step < 30; ++step) {
-            if (random() % 2 == 0) {
-                const QString letter = letters[qsizetype(random() % letters.size())];
-                done += letter;
-                QKeyEvent ours(QEvent::KeyPress, 0, Qt::NoModifier, letter);
-                QKeyEvent theirs(QEvent::KeyPress, 0, Qt::NoModifier, letter);
-                QApplication::sendEvent(&f.view, &ours);
-                QApplication::sendEvent(&control, &theirs);
-            } else {
-                const QKeyCombination key = keys[random() % keys.size()];
-                done += QLatin1Char('<') + QKeySequence(key).toString() + QLatin1Char('>');
-                QTest::keyClick(&f.view, key.key(), key.keyboardModifiers());
-                QTest::keyClick(&control, key.key(), key.keyboardModifiers());
-            }
-            const QTextCursor cursor = control.textCursor();
-            QCOMPARE(done + QStringLiteral(" -> ") +
-                         ByteMapping::ForeignTextFromBytes(f.view.text()),
-                     done + QStringLiteral(" -> ") + control.toPlainText());
-            QCOMPARE(
-                done +
-                    QStringLiteral(" caret %1 anchor %2").arg(f.view.caret()).arg(f.view.anchor()),
-                done + QStringLiteral(" caret %1 anchor %2")
-                           .arg(bytesBefore(control.toPlainText(), cursor.position()))
-                           .arg(bytesBefore(control.toPlainText(), cursor.anchor())));
+                     where + QString::number(BytesBefore(shown, control.textCursor().anchor())));
         }
     }
 }
@@ -517,6 +436,24 @@ void TestEditorView::mouse_data()
         << QString::fromUtf8("^\xe4\xb8\xad\xe6\x96\x87\xe5\xad\x97|");
     QTest::newRow("triple click selects the line") << "|ab\ncd ef\ngh"
                                                    << "triple" << 5 << "ab\n^cd ef\n|gh";
+    // Shift+click after a double or triple click goes on by its words or lines, until a key.
+    QTest::newRow("shift click after a double click, on a word")
+        << "|ab cd ef gh"
+        << "double shift:10" << 4 << "ab ^cd ef gh|";
+    QTest::newRow("shift click after a double click, back")
+        << "|ab cd ef gh"
+        << "double shift:1" << 7 << "|ab cd ef^ gh";
+    QTest::newRow("shift click after a triple click, on the next line's start")
+        << "|ab\ncd\nef"
+        << "triple shift:8" << 5 << "ab\n^cd\n|ef";
+    QTest::newRow("shift click after a triple click, in the next line")
+        << "|ab\ncd\nef"
+        << "triple shift:9" << 5 << "ab\n^cd\nef|";
+    QTest::newRow("shift click after a double click and Shift alone")
+        << "|ab cd ef gh" << "double Shift shift:10" << 4 << "ab ^cd ef gh|";
+    QTest::newRow("shift click after a double click and a key")
+        << "|ab cd ef gh"
+        << "double End shift:1" << 4 << "a|b cd ef gh^";
 }
 
 void TestEditorView::mouse()
@@ -537,8 +474,16 @@ void TestEditorView::mouse()
     } else {
         QTest::mouseClick(viewport, Qt::LeftButton, {}, point);
         QTest::mouseDClick(viewport, Qt::LeftButton, {}, point);
-        if (action == QLatin1String("triple"))
+        if (action.startsWith(QLatin1String("triple")))
             QTest::mouseClick(viewport, Qt::LeftButton, {}, point);
+    }
+    // Then keys, and a Shift+click at an offset ("shift:10").
+    for (const QString &then : action.split(u' ').mid(1)) {
+        if (then.startsWith(QLatin1String("shift:")))
+            QTest::mouseClick(
+                viewport, Qt::LeftButton, Qt::ShiftModifier, f.pointOf(then.mid(6).toULongLong()));
+        else
+            f.press(then);
     }
     QCOMPARE(QString::fromStdString(notationOf(f.view)), after);
 }
