@@ -455,24 +455,27 @@ QString SideBySide::difference() const
 
 QString SideBySide::undoAndRedoDifference(int steps)
 {
-    // A step makes at most one undo step in either: one press more than the steps does it.
-    const auto undoAll = [steps](QWidget *widget, QKeyCombination key) {
-        for (int i = 0; i <= steps; ++i)
-            QTest::keyClick(widget, key.key(), key.keyboardModifiers());
-    };
     const auto ourText = [this] {
         return ByteMapping::ForeignTextFromBytes(ours.text());
     };
     const auto theirText = [this] {
         return theirs.toPlainText();
     };
+    // Presses while there is something to undo or redo (an undo step of Qt's may change no
+    // text), and never more than the steps can have made.
+    const auto press = [steps](QWidget *widget, QKeyCombination key, auto more) {
+        for (int presses = 0; more() && presses < 4 * steps + 8; ++presses)
+            QTest::keyClick(widget, key.key(), key.keyboardModifiers());
+    };
+    const QKeyCombination undo = Qt::ControlModifier | Qt::Key_Z;
+    const QKeyCombination redo = Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Z;
     const QString end = theirText();
-    undoAll(&theirs, Qt::ControlModifier | Qt::Key_Z);
-    undoAll(&ours, Qt::ControlModifier | Qt::Key_Z);
+    press(&theirs, undo, [this] { return theirs.document()->isUndoAvailable(); });
+    press(&ours, undo, [this] { return ours.document().canUndo(); });
     if (ourText() != m_start || theirText() != m_start)
         return QStringLiteral("undone: ours \"%1\", Qt's \"%2\"").arg(ourText(), theirText());
-    undoAll(&theirs, Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Z);
-    undoAll(&ours, Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Z);
+    press(&theirs, redo, [this] { return theirs.document()->isRedoAvailable(); });
+    press(&ours, redo, [this] { return ours.document().canRedo(); });
     if (ourText() != end || theirText() != end)
         return QStringLiteral("redone: ours \"%1\", Qt's \"%2\", before \"%3\"")
             .arg(ourText(), theirText(), end);
