@@ -262,6 +262,16 @@ bool SideBySide::pointsOf(const Step &step, int at, QPoint &our, QPoint &their) 
         our.setX(1);
         break;
     }
+    if (step.point == Step::Point::RowEnd || step.point == Step::Point::Margin) {
+        // The window's edges are the row's only while the whole row is in view: the two
+        // scroll sideways by different amounts.
+        const QTextLayout *row = theirs.document()->findBlock(at).layout();
+        if (ours.horizontalScrollBar()->value() != 0 ||
+            theirs.horizontalScrollBar()->value() != 0 ||
+            row->lineAt(0).naturalTextWidth() + 2 * EditorView::Margin >=
+                theirs.viewport()->width())
+            return false;
+    }
     // A row partly out of view scrolls into view on the press, and the rest of a double
     // click would fall on another row.
     const auto inView = [](const QWidget *viewport, QRect row, QPoint point) {
