@@ -36,29 +36,50 @@ std::size_t cutAt(const TextStore &store, std::size_t offset)
     return Shown::ForeignCut(store, offset, store.size());
 }
 
-std::size_t unitsOf(const TextStore &store, std::size_t from, std::size_t to)
+// Characters as readers count them (AT-SPI's offsets): code points, one past U+FFFF being
+// one. Of what the bytes show, a pair is a high surrogate and a low one; every other code
+// point, a placeholder included, is one unit.
+int charactersIn(const QString &shown, int units)
 {
-    return std::size_t(ByteMapping::Decode(store.text(from, to - from)).size());
+    const auto high = [](QChar c) {
+        return c.isHighSurrogate();
+    };
+    return units - int(std::count_if(shown.begin(), shown.begin() + units, high));
 }
 
-int clampedUnits(std::size_t units)
+// The units of shown before its first characters.
+int unitsOf(const QString &shown, int characters)
 {
-    return int(std::min<std::size_t>(units, INT_MAX));
+    int units = 0;
+    for (; characters > 0 && units < shown.size(); --characters)
+        units += shown[units].isHighSurrogate() && units + 1 < shown.size() ? 2 : 1;
+    return units;
+}
+
+std::size_t charactersOf(const TextStore &store, std::size_t from, std::size_t to)
+{
+    const QString shown = ByteMapping::Decode(store.text(from, to - from));
+    return std::size_t(charactersIn(shown, int(shown.size())));
+}
+
+int clampedCount(std::size_t characters)
+{
+    return int(std::min<std::size_t>(characters, INT_MAX));
 }
 
 // The text of a change as readers get it: the characters while it is small, else as
 // many spaces (as Qt's own controls tell a removal), and for a change of many megabytes
-// nothing, rather than a copy that no reader can take. units counts them when needed.
+// nothing, rather than a copy that no reader can take. characters counts them when needed.
 QString toldText(const TextStore &store,
                  std::size_t at,
                  std::size_t length,
-                 const std::function<int()> &units)
+                 const std::function<int()> &characters)
 {
     if (length <= ValueBytes)
         return ByteMapping::Decode(store.text(at, length));
     if (length / 4 > std::size_t(SpacesTold)) // more characters than that, whatever they are
         return {};
-    const int count = units();
+    const int count = characters();
     return count <= SpacesTold ? QString(count, u' ') : QString();
 }
 
@@ -156,7 +177,7 @@ EditorAccessible::Mark EditorAccessible::markAt(std::size_t index) const
     Mark mark = m_marks[index];
     if (index >= m_pendingFrom) {
         mark.byte += m_pendingBytes;
-        mark.units += m_pendingUnits;
+        mark.characters += m_pendingCharacters;
     }
     return mark;
 }
@@ -165,15 +186,15 @@ void EditorAccessible::movePending(std::size_t index) const
 {
     for (std::size_t i = m_pendingFrom; i < index; ++i) {
         m_marks[i].byte += m_pendingBytes;
-        m_marks[i].units += m_pendingUnits;
+        m_marks[i].characters += m_pendingCharacters;
     }
     for (std::size_t i = index; i < m_pendingFrom; ++i) {
         m_marks[i].byte -= m_pendingBytes;
-        m_marks[i].units -= m_pendingUnits;
+        m_marks[i].characters -= m_pendingCharacters;
     }
     m_pendingFrom = index;
     if (index == m_marks.size()) // no mark left short: marks added later are exact
-        m_pendingBytes = m_pendingUnits = 0;
+        m_pendingBytes = m_pendingCharacters = 0;
 }
 
 std::size_t EditorAccessible::lastMarkAtOrBefore(std::size_t byte) const
@@ -197,25 +218,25 @@ void EditorAccessible::ensureMarks() const
         return;
     m_marks.assign(1, {0, 0});
     m_pendingFrom = 0;
-    m_pendingBytes = m_pendingUnits = 0;
+    m_pendingBytes = m_pendingCharacters = 0;
     m_complete = document.size() == 0;
     m_revision = document.revision();
 }
 
 void EditorAccessible::extendMarks(const TextStore &store,
                                    std::size_t byte,
-                                   std::size_t units) const
+                                   std::size_t characters) const
 {
     // Marks are made from the start as far as questions reach: a new text costs nothing
     // until a reader asks about its end.
-    if (m_complete ||
-        (markAt(m_marks.size() - 1).byte > byte && markAt(m_marks.size() - 1).units > units))
+    if (m_complete || (markAt(m_marks.size() - 1).byte > byte &&
+                       markAt(m_marks.size() - 1).characters > characters))
         return;
     movePending(m_marks.size());
-    while (!m_complete && m_marks.back().byte <= byte && m_marks.back().units <= units) {
+    while (!m_complete && m_marks.back().byte <= byte && m_marks.back().characters <= characters) {
         const Mark last = m_marks.back();
         const std::size_t next = cutAt(store, last.byte + MarkBytes);
-        m_marks.push_back({next, last.units + unitsOf(store, last.byte, next)});
+        m_marks.push_back({next, last.characters + charactersOf(store, last.byte, next)});
         m_complete = next >= store.size();
     }
 }
@@ -246,7 +267,7 @@ void EditorAccessible::updateMarks(std::size_t at, std::size_t removed, std::siz
     }
     movePending(right);
     const Mark from = m_marks[left];
-    const std::size_t oldUnits = after ? m_marks[right].units + m_pendingUnits : 0;
+    const std::size_t oldCharacters = after ? m_marks[right].characters + m_pendingCharacters : 0;
     const std::size_t end =
         after ? m_marks[right].byte + m_pendingBytes + inserted - removed : store.size();
     std::vector<Mark> fresh;
@@ -255,10 +276,10 @@ void EditorAccessible::updateMarks(std::size_t at, std::size_t removed, std::siz
         const std::size_t next = cutAt(store, last.byte + MarkBytes);
         if (next >= end)
             break;
-        last = {next, last.units + unitsOf(store, last.byte, next)};
+        last = {next, last.characters + charactersOf(store, last.byte, next)};
         fresh.push_back(last);
     }
-    const std::size_t endUnits = last.units + unitsOf(store, last.byte, end);
+    const std::size_t endCharacters = last.characters + charactersOf(store, last.byte, end);
     const auto first = m_marks.begin() + std::ptrdiff_t(left + 1);
     const std::size_t between = right - left - 1;
     std::copy_n(fresh.begin(), std::min(between, fresh.size()), first);
@@ -270,41 +291,42 @@ void EditorAccessible::updateMarks(std::size_t at, std::size_t removed, std::siz
     m_pendingFrom = left + 1 + fresh.size();
     if (after) {
         m_pendingBytes += inserted - removed;
-        m_pendingUnits += endUnits - oldUnits;
+        m_pendingCharacters += endCharacters - oldCharacters;
     } else {
-        m_pendingBytes = m_pendingUnits = 0;
+        m_pendingBytes = m_pendingCharacters = 0;
     }
 }
 
-int EditorAccessible::unitsBefore(const TextStore &store, std::size_t byte) const
+int EditorAccessible::charactersBefore(const TextStore &store, std::size_t byte) const
 {
     const std::size_t revision = view()->document().revision();
     if (m_known.revision == revision && m_known.byte == byte)
-        return clampedUnits(m_known.units);
+        return clampedCount(m_known.characters);
     extendMarks(store, byte, std::size_t(-1));
     const Mark mark = markAt(lastMarkAtOrBefore(byte));
-    const std::size_t units = mark.units + unitsOf(store, mark.byte, std::min(byte, store.size()));
-    m_known = {revision, byte, units};
-    return clampedUnits(units);
+    const std::size_t characters =
+        mark.characters + charactersOf(store, mark.byte, std::min(byte, store.size()));
+    m_known = {revision, byte, characters};
+    return clampedCount(characters);
 }
 
-int EditorAccessible::unitsBefore(std::size_t byte) const
+int EditorAccessible::charactersBefore(std::size_t byte) const
 {
     ensureMarks();
-    return unitsBefore(view()->document().store(), byte);
+    return charactersBefore(view()->document().store(), byte);
 }
 
-std::size_t EditorAccessible::byteAt(int units) const
+std::size_t EditorAccessible::byteAt(int characters) const
 {
     ensureMarks();
     const TextStore &store = view()->document().store();
-    const auto wanted = std::size_t(std::max(0, units));
+    const auto wanted = std::size_t(std::max(0, characters));
     extendMarks(store, std::size_t(-1), wanted);
     std::size_t low = 0;
     std::size_t high = m_marks.size();
     while (high - low > 1) {
         const std::size_t middle = low + (high - low) / 2;
-        if (markAt(middle).units <= wanted)
+        if (markAt(middle).characters <= wanted)
             low = middle;
         else
             high = middle;
@@ -312,15 +334,12 @@ std::size_t EditorAccessible::byteAt(int units) const
     const Mark mark = markAt(low);
     const std::size_t end = high < m_marks.size() ? markAt(high).byte : store.size();
     const std::string bytes = store.text(mark.byte, end - mark.byte);
-    // Character by character from the mark; an offset inside a pair is its start.
-    std::size_t counted = mark.units;
+    // Character by character from the mark.
+    std::size_t counted = mark.characters;
     std::size_t at = 0;
-    while (at < bytes.size()) {
-        const std::size_t length = Shown::CodePointLength(std::string_view(bytes).substr(at));
-        counted += length == 4 ? 2 : 1; // four bytes are a code point beyond the BMP
-        if (counted > wanted)
-            break;
-        at += length;
+    while (at < bytes.size() && counted < wanted) {
+        at += Shown::CodePointLength(std::string_view(bytes).substr(at));
+        ++counted;
     }
     return mark.byte + at;
 }
@@ -354,14 +373,14 @@ void EditorAccessible::report(const TextDocument::Change &change)
         if (change.removed == 0 && change.inserted == 0)
             return;
         const std::size_t at = change.offset;
-        const int position = unitsBefore(store, at);
+        const int position = charactersBefore(store, at);
         static const TextStore none;
         const TextStore &removedText = change.removedText != nullptr ? *change.removedText : none;
         const QString removed = toldText(removedText, 0, removedText.size(), [&] {
-            return clampedUnits(unitsOf(removedText, 0, removedText.size()));
+            return clampedCount(charactersOf(removedText, 0, removedText.size()));
         });
         const QString inserted = toldText(store, at, change.inserted, [&] {
-            return unitsBefore(store, at + change.inserted) - position;
+            return charactersBefore(store, at + change.inserted) - position;
         });
         if (change.removed == 0) {
             QAccessibleTextInsertEvent event(view(), position, inserted);
@@ -396,13 +415,13 @@ void EditorAccessible::selectionMoved(const EditorView *view)
         accessible->m_toldEnd = end;
         if (selected) {
             QAccessibleTextSelectionEvent event(const_cast<EditorView *>(view),
-                                                accessible->unitsBefore(view->anchor()),
-                                                accessible->unitsBefore(caret));
+                                                accessible->charactersBefore(view->anchor()),
+                                                accessible->charactersBefore(caret));
             tell(event);
         }
         if (moved) {
             QAccessibleTextCursorEvent event(const_cast<EditorView *>(view),
-                                             accessible->unitsBefore(caret));
+                                             accessible->charactersBefore(caret));
             tell(event);
         }
     } catch (const std::exception &) {
@@ -425,8 +444,8 @@ void EditorAccessible::selection(int index, int *startOffset, int *endOffset) co
     if (index != 0 || view()->selectionLength() == 0)
         return;
     answered(0, [&] {
-        *startOffset = unitsBefore(view()->selectionStart());
-        *endOffset = unitsBefore(view()->selectionEnd());
+        *startOffset = charactersBefore(view()->selectionStart());
+        *endOffset = charactersBefore(view()->selectionEnd());
         return 0;
     });
 }
@@ -438,7 +457,7 @@ int EditorAccessible::selectionCount() const
 
 int EditorAccessible::cursorPosition() const
 {
-    return answered(0, [&] { return unitsBefore(view()->caret()); });
+    return answered(0, [&] { return charactersBefore(view()->caret()); });
 }
 
 QString EditorAccessible::text(int startOffset, int endOffset) const
@@ -459,7 +478,7 @@ QString EditorAccessible::text(int startOffset, int endOffset) const
 
 int EditorAccessible::characterCount() const
 {
-    return answered(0, [&] { return unitsBefore(view()->document().size()); });
+    return answered(0, [&] { return charactersBefore(view()->document().size()); });
 }
 
 EditorAccessible::Span EditorAccessible::around(int offset,
@@ -486,21 +505,21 @@ EditorAccessible::Span EditorAccessible::around(int offset,
             breakAfter = false;
         }
     }
-    const int first = unitsBefore(from);
+    const int first = charactersBefore(from);
     QString shown = ByteMapping::Decode(store.text(from, to - from));
     if (breakAfter)
         shown += u'\n';
     QTextDocument document;
     document.setPlainText(shown);
     QTextCursor cursor(&document);
-    cursor.setPosition(std::clamp(offset - first, 0, int(shown.size())));
+    cursor.setPosition(unitsOf(shown, std::max(0, offset - first)));
     // Lines are never wrapped: a line is its paragraph.
     const bool whole =
         boundaryType == QAccessible::LineBoundary || boundaryType == QAccessible::NoBoundary;
     const QPair<int, int> found = QAccessible::qAccessibleTextBoundaryHelper(
         cursor, whole ? QAccessible::ParagraphBoundary : boundaryType);
-    return {first + found.first,
-            first + found.second,
+    return {first + charactersIn(shown, found.first),
+            first + charactersIn(shown, found.second),
             shown.mid(found.first, found.second - found.first)};
 }
 
@@ -565,7 +584,7 @@ int EditorAccessible::offsetAtPoint(const QPoint &point) const
         // Far beyond any screen, but within what mapping to the view can add and subtract.
         constexpr int Far = 1 << 24;
         const QPoint near(std::clamp(point.x(), -Far, Far), std::clamp(point.y(), -Far, Far));
-        return unitsBefore(view()->offsetAt(view()->viewport()->mapFromGlobal(near)));
+        return charactersBefore(view()->offsetAt(view()->viewport()->mapFromGlobal(near)));
     });
 }
 
@@ -599,8 +618,8 @@ QString EditorAccessible::attributes(int offset, int *startOffset, int *endOffse
                 if (to - byte > WindowBytes / 2)
                     to = cutAt(store, byte + WindowBytes / 2);
             }
-            *startOffset = unitsBefore(from);
-            *endOffset = unitsBefore(to);
+            *startOffset = charactersBefore(from);
+            *endOffset = charactersBefore(to);
         }
         const QFont font = view()->font();
         const auto rgb = [](const QColor &colour) {

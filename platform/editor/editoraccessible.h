@@ -14,7 +14,9 @@
 class EditorView;
 
 // What screen readers see of the editing view: its text, the caret and the selection,
-// with offsets counted in the characters (UTF-16 units) the view shows. Those offsets are
+// with offsets counted in the characters the view shows as AT-SPI counts them: code
+// points, a character past U+FFFF being one (Qt's bridge passes offsets on as they are).
+// Those offsets are
 // mapped to bytes through marks every few kilobytes, made from the start as far as a
 // reader's questions reach and then moved along by each change of the text, so that a reader costs
 // nothing while none is running and an edit costs what it changed. A question about the text around
@@ -67,8 +69,8 @@ public:
     void replaceText(int startOffset, int endOffset, const QString &text) override;
 
     // Offsets in shown characters and bytes of the text, both ways.
-    int unitsBefore(std::size_t byte) const;
-    std::size_t byteAt(int units) const;
+    int charactersBefore(std::size_t byte) const;
+    std::size_t byteAt(int characters) const;
 
     // A change of the view's text, as its document tells it: readers get the events Qt's
     // own controls send. Nothing is done while no reader runs or none has asked about the
@@ -85,7 +87,7 @@ private:
     struct Mark
     {
         std::size_t byte;
-        std::size_t units;
+        std::size_t characters;
     };
     struct Span
     {
@@ -98,13 +100,13 @@ private:
     static EditorAccessible *existing(const EditorView *view);
 
     void ensureMarks() const;
-    // Makes marks until one lies past byte or past units, or the text ends.
-    void extendMarks(const TextStore &store, std::size_t byte, std::size_t units) const;
+    // Makes marks until one lies past byte or past characters, or the text ends.
+    void extendMarks(const TextStore &store, std::size_t byte, std::size_t characters) const;
     void forgetMarksAfter(std::size_t index);
     Mark markAt(std::size_t index) const;
     std::size_t lastMarkAtOrBefore(std::size_t byte) const;
     void movePending(std::size_t index) const;
-    int unitsBefore(const TextStore &store, std::size_t byte) const;
+    int charactersBefore(const TextStore &store, std::size_t byte) const;
     void updateMarks(std::size_t at, std::size_t removed, std::size_t inserted);
     void report(const TextDocument::Change &change);
     static void tell(QAccessibleEvent &event);
@@ -115,12 +117,12 @@ private:
     void command(const std::function<void()> &what);
 
     // Marks at or after m_pendingFrom are short of their place by m_pendingBytes and
-    // m_pendingUnits (modulo 2^64): an edit adds its shift there, and moving that point
+    // m_pendingCharacters (modulo 2^64): an edit adds its shift there, and moving that point
     // costs the marks between two edits, not all the marks after one.
     mutable std::vector<Mark> m_marks;
     mutable std::size_t m_pendingFrom = 0;
     mutable std::size_t m_pendingBytes = 0;
-    mutable std::size_t m_pendingUnits = 0;
+    mutable std::size_t m_pendingCharacters = 0;
     mutable std::size_t m_revision = std::size_t(-1);
     mutable bool m_complete = false; // the marks reach the end of the text
     // The last count of characters before a byte, while the text is as it was then: a key
@@ -129,7 +131,7 @@ private:
     {
         std::size_t revision = std::size_t(-1);
         std::size_t byte = 0;
-        std::size_t units = 0;
+        std::size_t characters = 0;
     };
     mutable Known m_known;
 

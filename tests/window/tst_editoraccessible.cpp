@@ -32,7 +32,25 @@ std::string bytesOf(const QString &text)
     return bytes;
 }
 
-// The view, and Qt's own control beside it with the same text.
+// Readers count code points, as the view does; Qt's control counts UTF-16 units and
+// splits a pair where a reader asks inside it. So the control is given the text with each
+// character past U+FFFF stood in for by one of the same kind inside the BMP (an
+// ideograph, a symbol): its offsets are then the code points of the text itself.
+QString standIns(const QString &text)
+{
+    QString out;
+    for (const char32_t c : text.toUcs4()) {
+        if (c <= 0xFFFF)
+            out += QChar(char16_t(c));
+        else if (QChar::script(c) == QChar::Script_Han)
+            out += QChar(u'\u4e01');
+        else
+            out += QChar(u'\u2600');
+    }
+    return out;
+}
+
+// The view, and Qt's own control beside it with the same text (in stand-ins).
 struct Pair
 {
     explicit Pair(const QString &text)
@@ -40,7 +58,7 @@ struct Pair
         view.resize(400, 300);
         view.setText(TextStore(bytesOf(text)));
         control.setLineWrapMode(QPlainTextEdit::NoWrap);
-        control.setPlainText(text);
+        control.setPlainText(standIns(text));
         ours = QAccessible::queryAccessibleInterface(&view);
         theirs = QAccessible::queryAccessibleInterface(&control);
         if (!ours || !theirs || !ours->textInterface() || !theirs->textInterface())
@@ -58,6 +76,24 @@ using Question = QString (QAccessibleTextInterface::*)(int,
                                                        int *,
                                                        int *) const;
 
+// The code point model of readers' offsets: the code points before units of a text, and
+// the units before its first code points.
+int codePointsOf(const QString &text, int units)
+{
+    const auto high = [](QChar c) {
+        return c.isHighSurrogate();
+    };
+    return units - int(std::count_if(text.begin(), text.begin() + units, high));
+}
+
+int unitsOf(const QString &text, int codePoints)
+{
+    int units = 0;
+    for (; codePoints > 0 && units < text.size(); --codePoints)
+        units += text[units].isHighSurrogate() ? 2 : 1;
+    return units;
+}
+
 QString answer(QAccessibleInterface *accessible,
                Question question,
                int offset,
@@ -66,7 +102,7 @@ QString answer(QAccessibleInterface *accessible,
     int start = -2;
     int end = -2;
     const QString text = (accessible->textInterface()->*question)(offset, type, &start, &end);
-    return QStringLiteral("%1..%2 \"%3\"").arg(start).arg(end).arg(text);
+    return QStringLiteral("%1..%2 \"%3\"").arg(start).arg(end).arg(standIns(text));
 }
 
 // Every event the view sends, in a readable form.
@@ -180,7 +216,7 @@ void TestEditorAccessible::questionsAnswerAsQtsControl()
     QFETCH(QString, text);
     Pair pair(text);
     QAccessibleTextInterface *ours = pair.ours->textInterface();
-    QCOMPARE(ours->characterCount(), pair.theirs->textInterface()->characterCount());
+    QCOMPARE(ours->characterCount(), int(text.toUcs4().size()));
     QCOMPARE(ours->text(0, ours->characterCount()), text);
     const QAccessible::TextBoundaryType types[] = {QAccessible::CharBoundary,
                                                    QAccessible::WordBoundary,
@@ -307,8 +343,8 @@ void TestEditorAccessible::everyOffsetAndPointIsTakenWithinTheText()
     QAccessibleEditableTextInterface *editable = pair.ours->editableTextInterface();
     QVERIFY(editable);
     const int n = ours->characterCount();
-    QCOMPARE(n, text.size());
-    const int offsets[] = {INT_MIN, -1, 0, 4 /* inside the pair */, n, n + 1, INT_MAX};
+    QCOMPARE(n, text.toUcs4().size());
+    const int offsets[] = {INT_MIN, -1, 0, 3 /* before the pair */, n, n + 1, INT_MAX};
     const QRect screen(pair.view.mapToGlobal(QPoint()), pair.view.size());
     for (const int offset : offsets) {
         const QString where = QStringLiteral("offset %1").arg(offset);
@@ -406,14 +442,15 @@ void TestEditorAccessible::editsKeepTheUserSelectionAsQtsControl()
     pair.view.setSelection(std::size_t(anchor), std::size_t(caret));
     for (QAccessibleInterface *accessible : {pair.ours, pair.theirs}) {
         QAccessibleEditableTextInterface *editable = accessible->editableTextInterface();
+        const QString text = accessible == pair.ours ? inserted : standIns(inserted);
         if (inserted.isEmpty())
             editable->deleteText(from, to);
         else if (from == to)
-            editable->insertText(from, inserted);
+            editable->insertText(from, text);
         else
-            editable->replaceText(from, to, inserted);
+            editable->replaceText(from, to, text);
     }
-    QCOMPARE(QString::fromStdString(pair.view.text()), pair.control.toPlainText());
+    QCOMPARE(standIns(QString::fromStdString(pair.view.text())), pair.control.toPlainText());
     QAccessibleTextInterface *ours = pair.ours->textInterface();
     int start = 0;
     int end = 0;
@@ -492,7 +529,7 @@ void TestEditorAccessible::offsetsFollowEveryEdit()
         const std::string now = view.text();
         const QString shown = ByteMapping::Decode(now);
         if (round % 3 == 0)
-            QCOMPARE(accessible->characterCount(), int(shown.size()));
+            QCOMPARE(accessible->characterCount(), codePointsOf(shown, int(shown.size())));
         for (int probe = 0; probe < 4; ++probe) {
             const std::size_t byte = view.caret() + (probe == 0 ? 0 : random() % 20000);
             if (byte > now.size())
@@ -505,20 +542,17 @@ void TestEditorAccessible::offsetsFollowEveryEdit()
                     --b;
                 return b;
             }();
-            const int units = int(ByteMapping::Decode(now.substr(0, snappedByte)).size());
-            QCOMPARE(accessible->unitsBefore(snappedByte), units);
+            const QString before = ByteMapping::Decode(now.substr(0, snappedByte));
+            QCOMPARE(accessible->charactersBefore(snappedByte),
+                     codePointsOf(before, int(before.size())));
         }
         if (round % 3 != 0)
             continue;
-        // Not inside a pair: an offset there stands for the pair's start.
-        const auto whole = [&](int unit) {
-            const bool second = unit > 0 && unit < shown.size() && shown[unit].isLowSurrogate() &&
-                                shown[unit - 1].isHighSurrogate();
-            return second ? unit - 1 : unit;
-        };
-        const int middle = whole(int(shown.size() / 2));
-        const int end = whole(std::min(middle + 30, int(shown.size())));
-        QVERIFY2(accessible->text(middle, end) == shown.mid(middle, end - middle),
+        const int count = codePointsOf(shown, int(shown.size()));
+        const int middle = count / 2;
+        const int end = std::min(middle + 30, count);
+        const int from = unitsOf(shown, middle);
+        QVERIFY2(accessible->text(middle, end) == shown.mid(from, unitsOf(shown, end) - from),
                  qPrintable(QStringLiteral("round %1 what %2 at %3 length %4")
                                 .arg(round)
                                 .arg(what)
@@ -532,34 +566,35 @@ void TestEditorAccessible::changesAreTold_data()
     QTest::addColumn<QString>("start");
     QTest::addColumn<QStringList>("keys");
     QTest::addColumn<QStringList>("told");
+    // Offsets count code points: the emoji is one.
     const QString text = QString::fromUtf8("ab\xf0\x9f\x98\x80"
                                            "c");
     QTest::newRow("typing") << text << QStringList{QStringLiteral("End"), QStringLiteral("type:x")}
-                            << QStringList{QStringLiteral("caret 5"),
-                                           QStringLiteral("insert 5 \"x\""),
-                                           QStringLiteral("caret 6")};
+                            << QStringList{QStringLiteral("caret 4"),
+                                           QStringLiteral("insert 4 \"x\""),
+                                           QStringLiteral("caret 5")};
     QTest::newRow("backspace") << text
                                << QStringList{QStringLiteral("End"), QStringLiteral("Backspace")}
-                               << QStringList{QStringLiteral("caret 5"),
-                                              QStringLiteral("remove 4 \"c\""),
-                                              QStringLiteral("caret 4")};
+                               << QStringList{QStringLiteral("caret 4"),
+                                              QStringLiteral("remove 3 \"c\""),
+                                              QStringLiteral("caret 3")};
     QTest::newRow("undo and redo") << text
                                    << QStringList{QStringLiteral("End"),
                                                   QStringLiteral("type:xy"),
                                                   QStringLiteral("Ctrl+Z"),
                                                   QStringLiteral("Ctrl+Shift+Z")}
-                                   << QStringList{QStringLiteral("caret 5"),
-                                                  QStringLiteral("insert 5 \"x\""),
-                                                  QStringLiteral("caret 6"),
-                                                  QStringLiteral("insert 6 \"y\""),
-                                                  QStringLiteral("caret 7"),
-                                                  QStringLiteral("remove 5 \"xy\""),
+                                   << QStringList{QStringLiteral("caret 4"),
+                                                  QStringLiteral("insert 4 \"x\""),
                                                   QStringLiteral("caret 5"),
-                                                  QStringLiteral("insert 5 \"xy\""),
-                                                  QStringLiteral("caret 7")};
+                                                  QStringLiteral("insert 5 \"y\""),
+                                                  QStringLiteral("caret 6"),
+                                                  QStringLiteral("remove 4 \"xy\""),
+                                                  QStringLiteral("caret 4"),
+                                                  QStringLiteral("insert 4 \"xy\""),
+                                                  QStringLiteral("caret 6")};
     QTest::newRow("select all") << text << QStringList{QStringLiteral("Ctrl+A")}
-                                << QStringList{QStringLiteral("selection 0 5"),
-                                               QStringLiteral("caret 5")};
+                                << QStringList{QStringLiteral("selection 0 4"),
+                                               QStringLiteral("caret 4")};
     QTest::newRow("shift and arrows") << text
                                       << QStringList{QStringLiteral("Shift+Right"),
                                                      QStringLiteral("Shift+Right"),
@@ -569,8 +604,8 @@ void TestEditorAccessible::changesAreTold_data()
                                                      QStringLiteral("caret 1"),
                                                      QStringLiteral("selection 0 2"),
                                                      QStringLiteral("caret 2"),
-                                                     QStringLiteral("selection 0 4"),
-                                                     QStringLiteral("caret 4"),
+                                                     QStringLiteral("selection 0 3"),
+                                                     QStringLiteral("caret 3"),
                                                      QStringLiteral("selection 0 0"),
                                                      QStringLiteral("caret 0")};
     QTest::newRow("a reader selects")
@@ -585,7 +620,7 @@ void TestEditorAccessible::changesAreTold_data()
                        QStringLiteral("caret 5")};
     QTest::newRow("a new text") << text
                                 << QStringList{QStringLiteral("End"), QStringLiteral("set:xyz")}
-                                << QStringList{QStringLiteral("caret 5"),
+                                << QStringList{QStringLiteral("caret 4"),
                                                QStringLiteral("update 0 \"") + text +
                                                    QStringLiteral("\" \"xyz\""),
                                                QStringLiteral("caret 0")};

@@ -619,7 +619,8 @@ void TestEditorView::inputMethodComposesAtTheCaret()
 
 void TestEditorView::screenReadersReadTheText()
 {
-    // Offsets count the characters shown: a placeholder, a pair's two halves, a line break.
+    // Offsets count the characters shown as code points: a placeholder, a character past
+    // U+FFFF and a line break are one each.
     ViewFixture f("|a\xff\xc3\xa9\nb\xf0\x9f\x98\x80"
                   "c");
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&f.view);
@@ -630,13 +631,14 @@ void TestEditorView::screenReadersReadTheText()
     const QString shown = QString::fromUtf8("a") + QChar(char16_t(ByteMapping::EscapeBase + 0xFF)) +
                           QString::fromUtf8("\xc3\xa9\nb\xf0\x9f\x98\x80"
                                             "c");
-    QCOMPARE(text->characterCount(), shown.size());
+    const int count = int(shown.toUcs4().size());
+    QCOMPARE(text->characterCount(), count);
     QCOMPARE(text->text(0, text->characterCount()), shown);
     QCOMPARE(text->text(3, 5), QStringLiteral("\nb"));
 
     f.press("Ctrl+End");
     f.press("Left");
-    QCOMPARE(text->cursorPosition(), int(shown.size()) - 1);
+    QCOMPARE(text->cursorPosition(), count - 1);
     text->setCursorPosition(5);
     QCOMPARE(f.view.caret(), std::size_t(7)); // before the pair
 
