@@ -2,6 +2,7 @@
 #include "differential.h"
 
 #include "bytemapping.h"
+#include "layoutcache.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -521,6 +522,18 @@ bool besideFlag(const QString &text, int at)
            (!after.isEmpty() && regional(after.front()));
 }
 
+// Whether the line holding a place in Qt's text, or a line next to it, is one the view
+// lays out in pieces.
+bool nearLongLine(const QTextDocument *document, int at)
+{
+    const QTextBlock block = document->findBlock(at);
+    for (const QTextBlock &line : {block.previous(), block, block.next()}) {
+        if (line.isValid() && std::size_t(line.text().toUtf8().size()) > LayoutCache::LongLine)
+            return true;
+    }
+    return false;
+}
+
 Step clicking(Step::Kind kind, int at)
 {
     Step step;
@@ -549,6 +562,30 @@ const std::vector<DeliberateDifference> &DeliberateDifferences()
          },
          QString::fromUtf8("\xf0\x9f\x94\xa5\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa\xd8\xb9"),
          {clicking(Step::Kind::Click, 2), pressing(Qt::Key_Delete)}},
+        {"Screen positions in a line laid out in pieces",
+         "a line longer than 512 bytes is laid out a piece of about 256 bytes at a time, so "
+         "that a line of any length costs only what is on screen: a right-to-left run is "
+         "ordered within its piece and a tab stops by columns counted from the line's start, "
+         "so where a character is drawn can differ from Qt's layout of the whole line, and "
+         "what goes by the screen (clicks, Up, Down, the page moves, the arrows in a "
+         "right-to-left line) can land elsewhere",
+         [](const SideBySide &pair, const Step &step) {
+             const QTextDocument *document = pair.theirs.document();
+             if (step.kind == Step::Kind::Type || step.kind == Step::Kind::PasteForeign)
+                 return false;
+             if (step.kind != Step::Kind::Key)
+                 return nearLongLine(document, pair.snapped(step.at)) ||
+                        nearLongLine(document, pair.snapped(step.to)) ||
+                        nearLongLine(document, pair.theirs.textCursor().position());
+             const Qt::Key key = step.key.key();
+             const bool byScreen = key == Qt::Key_Up || key == Qt::Key_Down ||
+                                   key == Qt::Key_PageUp || key == Qt::Key_PageDown ||
+                                   key == Qt::Key_Left || key == Qt::Key_Right;
+             return byScreen && nearLongLine(document, pair.theirs.textCursor().position());
+         },
+         QString::fromUtf8("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d ").repeated(60) +
+             QStringLiteral("x\nab"),
+         {pressing(Qt::ControlModifier | Qt::Key_End), pressing(Qt::Key_Up)}},
         {"Up on the first line, Down on the last",
          "go to the line's start and end, as GTK's controls and most Linux editors do; Qt's "
          "control stays where it is",
