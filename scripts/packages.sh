@@ -8,7 +8,7 @@ BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libgl-
 PACKAGE_PACKAGES=(dpkg-dev file)
 TEST_PACKAGES=(xvfb xauth x11-utils xdotool xclip openbox imagemagick desktop-file-utils appstream lintian libglib2.0-bin fonts-dejavu-extra strace
                clang libclang-rt-14-dev attr acl libbenchmark-dev unicode-data
-               dbus-bin at-spi2-core python3-gi gir1.2-atspi-2.0
+               dbus-bin at-spi2-core python3-gi gir1.2-atspi-2.0 orca speech-dispatcher
                weston libweston-10-dev wl-clipboard gir1.2-gtk-3.0
                ibus ibus-m17n m17n-db
                debootstrap)

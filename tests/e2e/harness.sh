@@ -18,6 +18,8 @@ cleanup() {
         kill -CONT "$pid" 2>/dev/null || true # a stopped process ends only once resumed
     done
     wait 2>/dev/null || true
+    # KEEP_WORK=folder keeps a copy of the work folder (the programs' logs) to look at.
+    [[ -z "${KEEP_WORK:-}" ]] || cp -r "$WORK" "$KEEP_WORK" || true
     rm -rf "$WORK"
     exit "$status"
 }
