@@ -28,16 +28,24 @@ said() {
     tail -n +"$((SAID_FROM + 1))" "$WORK/orca.log" | grep -a "SPEECH OUTPUT: '.*[^ ]' \?{" |
         sed -e "s/.*SPEECH OUTPUT: '//" -e "s/' \?{.*//"
 }
-# Orca writes its log in blocks: a modifier pressed alone makes it write out the rest.
-flush() { xdotool key --delay 40 Shift_R; }
-said_has() { flush; said | grep -qxF -- "$1"; }
+# Orca writes its log in blocks: a modifier pressed alone makes it write out the rest. Once
+# a second while waiting, no more: each key is a question Orca has to answer first.
+flush() { xdotool key Shift_R; }
+POLLS=0
+said_has() {
+    ((++POLLS % 10)) || flush
+    said | grep -qxF -- "$1"
+}
 step() { mark; keys "$@"; }
-expect_said() { wait_for 10 said_has "$1" || fail "after $2 Orca said: $(said | tr '\n' '|')"; }
+expect_said() { wait_for 20 said_has "$1" || fail "after $2 Orca said: $(said | tr '\n' '|')"; }
 
 mark
 keys ctrl+o
 answer_file_dialog "Open" "$WORK/five.txt"
 expect_said "QUILLORA 1.0 frame." "the Open" # the window has the focus again
+# Orca takes the focus back to the text before it follows the caret there.
+text_focused() { ((++POLLS % 10)) || flush; tail -n +"$((SAID_FROM + 1))" "$WORK/orca.log" | grep -aq "Dequeued focus: \[text | Text\]"; }
+wait_for 10 text_focused || fail "Orca did not follow the focus back to the text"
 ! said | grep -qF "second line here" || fail "the Open was read out whole: $(said | tr '\n' '|')"
 
 step Down; expect_said "second line here" "Down"
