@@ -88,7 +88,7 @@ const std::vector<QString> &ForeignTexts()
     return texts;
 }
 
-const std::vector<QKeyCombination> &StepKeys()
+const std::vector<QKeyCombination> &ArrowKeys()
 {
     static const std::vector<QKeyCombination> keys = {
         Qt::Key_Right,
@@ -99,37 +99,49 @@ const std::vector<QKeyCombination> &StepKeys()
         Qt::ShiftModifier | Qt::Key_Left,
         Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Right,
         Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Left,
-        Qt::Key_Up,
-        Qt::Key_Down,
-        Qt::ShiftModifier | Qt::Key_Up,
-        Qt::ShiftModifier | Qt::Key_Down,
-        Qt::Key_Home,
-        Qt::Key_End,
-        Qt::ShiftModifier | Qt::Key_Home,
-        Qt::ShiftModifier | Qt::Key_End,
-        Qt::ControlModifier | Qt::Key_Home,
-        Qt::ControlModifier | Qt::Key_End,
-        Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Home,
-        Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_End,
-        Qt::Key_PageUp,
-        Qt::Key_PageDown,
-        Qt::ShiftModifier | Qt::Key_PageUp,
-        Qt::ShiftModifier | Qt::Key_PageDown,
-        Qt::Key_Backspace,
-        Qt::Key_Delete,
-        Qt::ControlModifier | Qt::Key_Backspace,
-        Qt::ControlModifier | Qt::Key_Delete,
-        Qt::Key_Return,
-        Qt::ShiftModifier | Qt::Key_Return,
-        Qt::Key_Tab,
-        Qt::ControlModifier | Qt::Key_A,
-        Qt::ControlModifier | Qt::Key_C,
-        Qt::ControlModifier | Qt::Key_X,
-        Qt::ControlModifier | Qt::Key_V,
-        Qt::ControlModifier | Qt::Key_Insert,
-        Qt::ShiftModifier | Qt::Key_Insert,
-        Qt::ShiftModifier | Qt::Key_Delete,
     };
+    return keys;
+}
+
+const std::vector<QKeyCombination> &StepKeys()
+{
+    static const std::vector<QKeyCombination> keys = [] {
+        std::vector<QKeyCombination> all = ArrowKeys();
+        all.insert(all.end(),
+                   {
+                       Qt::Key_Up,
+                       Qt::Key_Down,
+                       Qt::ShiftModifier | Qt::Key_Up,
+                       Qt::ShiftModifier | Qt::Key_Down,
+                       Qt::Key_Home,
+                       Qt::Key_End,
+                       Qt::ShiftModifier | Qt::Key_Home,
+                       Qt::ShiftModifier | Qt::Key_End,
+                       Qt::ControlModifier | Qt::Key_Home,
+                       Qt::ControlModifier | Qt::Key_End,
+                       Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Home,
+                       Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_End,
+                       Qt::Key_PageUp,
+                       Qt::Key_PageDown,
+                       Qt::ShiftModifier | Qt::Key_PageUp,
+                       Qt::ShiftModifier | Qt::Key_PageDown,
+                       Qt::Key_Backspace,
+                       Qt::Key_Delete,
+                       Qt::ControlModifier | Qt::Key_Backspace,
+                       Qt::ControlModifier | Qt::Key_Delete,
+                       Qt::Key_Return,
+                       Qt::ShiftModifier | Qt::Key_Return,
+                       Qt::Key_Tab,
+                       Qt::ControlModifier | Qt::Key_A,
+                       Qt::ControlModifier | Qt::Key_C,
+                       Qt::ControlModifier | Qt::Key_X,
+                       Qt::ControlModifier | Qt::Key_V,
+                       Qt::ControlModifier | Qt::Key_Insert,
+                       Qt::ShiftModifier | Qt::Key_Insert,
+                       Qt::ShiftModifier | Qt::Key_Delete,
+                   });
+        return all;
+    }();
     return keys;
 }
 

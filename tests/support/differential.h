@@ -50,6 +50,8 @@ struct Step
 // The texts runs start from: empty, Latin, tabs, right to left, digits among Hebrew and
 // Arabic, more lines than a page, ideographs with an emoji.
 const std::vector<QString> &StartTexts();
+// The arrows along a line, alone, with Ctrl, with Shift and with both.
+const std::vector<QKeyCombination> &ArrowKeys();
 // What a step may type or paste, and the keys it may press.
 const std::vector<QString> &TypedAlphabet();
 const std::vector<QString> &ForeignTexts();

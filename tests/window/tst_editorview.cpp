@@ -94,16 +94,6 @@ struct ViewFixture
     EditorView view;
 };
 
-// The arrows along a line, alone, with Ctrl, with Shift and with both.
-const QKeyCombination Arrows[] = {Qt::Key_Right,
-                                  Qt::Key_Left,
-                                  Qt::ControlModifier | Qt::Key_Right,
-                                  Qt::ControlModifier | Qt::Key_Left,
-                                  Qt::ShiftModifier | Qt::Key_Right,
-                                  Qt::ShiftModifier | Qt::Key_Left,
-                                  Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Right,
-                                  Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Left};
-
 // What a widget repaints, as the paint events it gets say.
 class PaintRecorder : public QObject
 {
@@ -381,7 +371,7 @@ void TestEditorView::arrowsMoveAsQtsControlInEveryDirection()
     QPlainTextEdit control;
     control.setPlainText(text);
     const QString shown = control.toPlainText();
-    std::vector<QKeyCombination> keys(std::begin(Arrows), std::end(Arrows));
+    std::vector<QKeyCombination> keys = ArrowKeys();
     keys.insert(keys.end(), {Qt::Key_Up, Qt::Key_Down});
     for (const QKeyCombination key : keys) {
         for (int at = 0; at <= int(shown.size()); ++at) {
@@ -450,7 +440,8 @@ void TestEditorView::mouse_data()
         << "|ab\ncd\nef"
         << "triple shift:9" << 5 << "ab\n^cd\nef|";
     QTest::newRow("shift click after a double click and Shift alone")
-        << "|ab cd ef gh" << "double Shift shift:10" << 4 << "ab ^cd ef gh|";
+        << "|ab cd ef gh"
+        << "double Shift shift:10" << 4 << "ab ^cd ef gh|";
     QTest::newRow("shift click after a double click and a key")
         << "|ab cd ef gh"
         << "double End shift:1" << 4 << "a|b cd ef gh^";
