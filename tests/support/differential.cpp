@@ -20,6 +20,12 @@
 #include <algorithm>
 #include <array>
 
+namespace {
+
+constexpr qsizetype MostCharacters = 16 * 1024;
+
+} // namespace
+
 std::size_t BytesBefore(const QString &text, int position)
 {
     const QString before = text.left(position);
@@ -230,6 +236,8 @@ SideBySide::SideBySide()
 
 void SideBySide::setText(const QString &text)
 {
+    // Each run from a clipboard of its own making: what a run does is the same whenever.
+    QApplication::clipboard()->clear();
     theirs.setPlainText(text);
     ours.setText(TextStore(ByteMapping::BytesFromForeignText(text)));
     m_start = theirs.toPlainText();
@@ -374,6 +382,14 @@ bool SideBySide::give(const Step &step)
 
 bool SideBySide::deliver(const Step &step)
 {
+    // Pasting what was copied doubles a text: a run stays small, so that each step is quick.
+    const bool pastes =
+        step.kind == Step::Kind::PasteForeign ||
+        (step.kind == Step::Kind::Key && (step.key == (Qt::ControlModifier | Qt::Key_V) ||
+                                          step.key == (Qt::ShiftModifier | Qt::Key_Insert)));
+    if (pastes && theirs.document()->characterCount() + QApplication::clipboard()->text().size() >
+                      MostCharacters)
+        return false;
     switch (step.kind) {
     case Step::Kind::Type: {
         QKeyEvent theirKey(QEvent::KeyPress, 0, Qt::NoModifier, step.text);
