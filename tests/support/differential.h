@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "editorview.h"
+#include "memo.h"
 
 #include <QKeyCombination>
 #include <QPlainTextEdit>
@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
-// The editing view and a stock QPlainTextEdit of the same Qt side by side, with the same
-// font, size and scroll bars: the same steps go to both, and after each what differs in
-// their text, caret and selection is told, in byte offsets of the view's.
+// The editing area (TMemo, the view as the program has it) and a stock QPlainTextEdit of
+// the same Qt side by side, with the same font, size, tabs and scroll bars: the same steps
+// go to both, and after each what differs in their text, caret and selection is told, in
+// byte offsets of the view's.
 
 // A place in Qt's plain text as a byte offset of the view's: a line break is two bytes.
 std::size_t BytesBefore(const QString &text, int position);
@@ -88,7 +89,7 @@ public:
     // Whether Qt's caret, selection and text are still as the text was put in.
     bool caretUnmoved() const { return m_caretUnmoved; }
 
-    EditorView ours;
+    TMemo ours; // the editing area as the program has it
     QPlainTextEdit theirs;
 
     // A position in Qt's text taken modulo its length + 1, moved back to where a caret may stand.
