@@ -619,8 +619,8 @@ int readerMode()
         // A reader runs from here on (Qt's bridge is off without a session bus).
         EditorAccessible::Listener = [](const QAccessibleEvent &) {
         };
-        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(form.Memo1);
-        QAccessibleTextInterface *text = accessible->textInterface();
+        QAccessibleTextInterface *text =
+            QAccessible::queryAccessibleInterface(form.Memo1)->textInterface();
         int count = 0;
         results.timing("reader: character count (marks made)", label, measure(1, {}, [&] {
                            count = text->characterCount();
@@ -649,6 +649,8 @@ int readerMode()
                            paint(form.Memo1->viewport());
                        }));
         removeFile(path);
+        // A load and a page shown are new documents to readers: the interface is new too.
+        text = QAccessible::queryAccessibleInterface(form.Memo1)->textInterface();
         count = text->characterCount();
         for (const auto &[where, offset] :
              {std::pair<const char *, int>{"middle", count / 2}, {"end", count}}) {

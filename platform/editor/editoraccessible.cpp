@@ -429,6 +429,18 @@ void EditorAccessible::selectionMoved(const EditorView *view)
     }
 }
 
+void EditorAccessible::replaced(EditorView *view)
+{
+    EditorAccessible *accessible = existing(view);
+    if (accessible == nullptr)
+        return;
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(accessible));
+    if (view->hasFocus()) {
+        QAccessibleEvent focus(view, QAccessible::Focus);
+        tell(focus);
+    }
+}
+
 void EditorAccessible::tell(QAccessibleEvent &event)
 {
     if (Listener)

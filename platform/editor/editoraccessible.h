@@ -78,6 +78,11 @@ public:
     static void changed(const EditorView *view, const TextDocument::Change &change);
     // The caret or the selection may have moved.
     static void selectionMoved(const EditorView *view);
+    // The program put in a text of its own (a load, a page shown): to readers it is a new
+    // document, as a page of its own would be in a program with a text area a page. The
+    // view's interface is made anew, and a focused view is told as focused again, so that a
+    // reader says the line at the caret, neither nothing nor the whole text.
+    static void replaced(EditorView *view);
 
     // Hears every event told to readers, before Qt's bridge does, and counts as a running
     // reader (for tests and the benchmark: the bridge takes events only while one runs).

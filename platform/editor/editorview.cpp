@@ -128,6 +128,7 @@ void EditorView::setText(TextStore text)
     viewport()->update();
     restartBlink();
     emit selectionChanged();
+    EditorAccessible::replaced(this);
 }
 
 std::string EditorView::text() const

@@ -130,6 +130,9 @@ void record(const QAccessibleEvent &told)
                       .arg(e->textRemoved(), e->textInserted());
         break;
     }
+    case QAccessible::Focus:
+        events << QStringLiteral("focus");
+        break;
     case QAccessible::TextCaretMoved:
         events << QStringLiteral("caret %1")
                       .arg(static_cast<QAccessibleTextCursorEvent *>(event)->cursorPosition());
@@ -514,9 +517,12 @@ void TestEditorAccessible::offsetsFollowEveryEdit()
         const std::size_t length = random() % 3 == 0 ? random() % 40000 : random() % 6;
         view.setSelection(at, std::min(size, at + length));
         const int what = round % 50 == 25 ? 4 : round % 50 == 40 ? 5 : int(random() % 4);
-        if (what == 5)
+        if (what == 5) {
+            // A new text is a new document to readers, with an interface of its own.
             view.setText(TextStore(bytes));
-        else if (what == 4)
+            accessible =
+                static_cast<EditorAccessible *>(QAccessible::queryAccessibleInterface(&view));
+        } else if (what == 4)
             view.insertBytes(std::string(5 * 1024 * 1024, 'q') + "\xc3\xa9");
         else if (what == 0)
             view.insertBytes(pieces[random() % std::size(pieces)]);
@@ -623,10 +629,12 @@ void TestEditorAccessible::changesAreTold_data()
                                 << QStringList{QStringLiteral("caret 4"),
                                                QStringLiteral("update 0 \"") + text +
                                                    QStringLiteral("\" \"xyz\""),
-                                               QStringLiteral("caret 0")};
+                                               QStringLiteral("caret 0"),
+                                               QStringLiteral("focus")};
     QTest::newRow("a text emptied")
         << text << QStringList{QStringLiteral("set:")}
-        << QStringList{QStringLiteral("remove 0 \"") + text + QStringLiteral("\"")};
+        << QStringList{QStringLiteral("remove 0 \"") + text + QStringLiteral("\""),
+                       QStringLiteral("focus")};
 }
 
 void TestEditorAccessible::changesAreTold()
