@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "x11link.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 
 #include <cstring>
@@ -30,6 +31,9 @@ X11Link::X11Link(xcb_connection_t *connection)
     m_formats = InternAtoms(m_connection, FormatNames());
     m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
     QObject::connect(&m_notifier, &QSocketNotifier::activated, [this] { dispatch(); });
+    m_more.setSingleShot(true);
+    m_more.setInterval(0);
+    QObject::connect(&m_more, &QTimer::timeout, [this] { dispatch(); });
 }
 
 X11Link::~X11Link()
@@ -59,6 +63,13 @@ std::unique_ptr<X11Link::Listening> X11Link::Listen(const std::shared_ptr<X11Lin
 
 bool X11Link::dispatch()
 {
+    // Events are handed out a few milliseconds at a time. An owner that answers each read at
+    // once (the pieces of a large incremental transfer) would otherwise keep this loop, and
+    // the window's keys, waiting until the transfer ends; what is left goes on at the next
+    // turn of the event loop, after the keys.
+    constexpr qint64 SliceMs = 4;
+    QElapsedTimer spent;
+    spent.start();
     while (const XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(m_connection)}) {
         // A listener may stop listening, or another start, while an event is handed out.
         std::vector<int> ids;
@@ -68,6 +79,10 @@ bool X11Link::dispatch()
             const auto it = m_listeners.find(id);
             if (it != m_listeners.end())
                 it->second(*event);
+        }
+        if (spent.elapsed() >= SliceMs) {
+            m_more.start();
+            break;
         }
     }
     if (xcb_connection_has_error(m_connection)) {

@@ -4,6 +4,7 @@
 #include "xcbsupport.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <array>
 #include <cstddef>
@@ -102,6 +103,7 @@ private:
 
     xcb_connection_t *const m_connection;
     QSocketNotifier m_notifier;
+    QTimer m_more; // hands out, at the next turn of the event loop, what dispatch left
     xcb_window_t m_root = XCB_NONE;
     std::array<xcb_atom_t, AtomCount> m_atoms{};
     std::array<xcb_atom_t, Formats.size()> m_formats{};
